@@ -1,0 +1,37 @@
+# GoogleTest for both builds: Debian's prebuilt library natively, Debian's
+# googletest sources compiled with mingw-w64 for the Windows build (its tests
+# run under Wine).
+include_guard(GLOBAL)
+
+if(WIN32)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(lstinst_gtest_main INTERFACE)
+  target_link_libraries(lstinst_gtest_main INTERFACE gtest_main)
+  target_link_options(lstinst_gtest_main INTERFACE -static -static-libgcc -static-libstdc++)
+else()
+  find_package(GTest REQUIRED)
+  add_library(lstinst_gtest_main INTERFACE)
+  target_link_libraries(lstinst_gtest_main INTERFACE GTest::gtest_main)
+endif()
+
+# lstinst_add_gtest(<name> <sources>...): a test program registered with
+# CTest. Natively it carries the Win32 layer and the native string table
+# and exports them, as the tool does, so that libraries it loads find them.
+# The Windows build's test programs run under Wine (tests/wine/run-exe).
+function(lstinst_add_gtest name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE lstinst_core lstinst_gtest_main)
+  if(WIN32)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/lstinst.rc)
+    target_link_libraries(${name} PRIVATE lz32 version user32 kernel32)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run-exe $<TARGET_FILE:${name}>)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/string_table_native.cpp)
+    target_link_libraries(${name} PRIVATE win32layer)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+endfunction()

@@ -1,0 +1,33 @@
+#include "expand/extractor.h"
+
+#include "app/messages.h"
+#include "app/string_ids.h"
+#include "paths/path_ops.h"
+
+ExtractorState g_extractor = {NULL, NULL};
+
+int LoadExtractor(LPCSTR sourceDir, LPCSTR destDir)
+{
+    g_extractor.entryPoint = NULL;
+    g_extractor.module = NULL;
+
+    CHAR sourcePath[MAX_PATH];
+    CHAR destPath[MAX_PATH];
+    LPCSTR libraryName = LoadText(IDS_EXTRACTOR_DLL, 0);
+    if (!BuildFilePath(sourcePath, sourceDir, libraryName) ||
+        !BuildFilePath(destPath, destDir, libraryName))
+        return 0;
+
+    // The library always runs from the destination directory.
+    if (!CopyFileA(sourcePath, destPath, FALSE))
+        return 0;
+
+    g_extractor.module = LoadLibraryA(destPath);
+    if (g_extractor.module == NULL)
+        return 0;
+
+    FARPROC entry = GetProcAddress(g_extractor.module, EXTRACTOR_ENTRY_NAME);
+    // Through a generic function pointer: FARPROC has no arguments.
+    g_extractor.entryPoint = (ZKEXTRACTFILE)(void (*)(void))entry;
+    return g_extractor.entryPoint != NULL;
+}

@@ -1,0 +1,23 @@
+#include "listfile/entry_install.h"
+
+#include "app/app_state.h"
+#include "expand/expand_file.h"
+#include "expand/extractor.h"
+#include "listfile/list_entry.h"
+
+#define EXTRACT_RESERVED 0
+#define EXTRACT_MODE 1
+
+int InstallListEntry(LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName,
+                     NoExtractorBox showNoExtractor)
+{
+    if (!IsExtractorEntry(sourceName))
+        return ExpandFile(g_hwndOwner, sourceDir, destDir, sourceName, targetName);
+
+    if (g_extractor.entryPoint == NULL) {
+        showNoExtractor();
+        return 0;
+    }
+    return g_extractor.entryPoint(g_hwndOwner, sourceDir, destDir, sourceName, EXTRACT_RESERVED,
+                                  EXTRACT_MODE);
+}

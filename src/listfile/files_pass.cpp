@@ -1,0 +1,53 @@
+#include "listfile/files_pass.h"
+
+#include "app/messages.h"
+#include "app/string_ids.h"
+#include "listfile/entry_install.h"
+#include "listfile/list_entry.h"
+#include "listfile/list_file.h"
+#include "paths/file_probe.h"
+
+// Name fields of this pass: up to 255 characters.
+#define FILES_NAME_WIDTH 256
+
+static void ShowNoExtractorFiles(void)
+{
+    ShowErrorBox(IDS_NO_EXTRACTOR);
+}
+
+int ProcessFilesSection(LPCSTR listPath, LPCSTR sourceDir, LPCSTR destDir)
+{
+    if (listPath == NULL || !FileExists(listPath))
+        return 0;
+
+    ListFile list;
+    if (!OpenListFile(list, listPath))
+        return 0;
+
+    CHAR line[MAX_PATH];
+    int inSection = 0;
+    int result = 1;
+    while (ReadListLine(list, line)) {
+        if (IsHeaderLine(line, "[Files]")) {
+            inSection = 1;
+            continue;
+        }
+        if (IsHeaderLine(line, "[Params]"))
+            continue;
+        if (IsHeaderLine(line, "[MFCDLL]"))
+            break;
+        if (!inSection)
+            continue;
+
+        ListEntry<FILES_NAME_WIDTH> entry;
+        if (!ParseListEntry(line, entry) ||
+            !InstallListEntry(sourceDir, destDir, entry.source, entry.target,
+                              ShowNoExtractorFiles)) {
+            result = 0;
+            break;
+        }
+    }
+
+    CloseListFile(list);
+    return result;
+}

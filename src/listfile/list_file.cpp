@@ -1,0 +1,84 @@
+#include "listfile/list_file.h"
+
+#define TEXT_END (-1)
+#define CTRL_Z 0x1A
+
+int OpenListFile(ListFile& list, LPCSTR path)
+{
+    list.file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    list.blockPos = 0;
+    list.blockLength = 0;
+    list.atEnd = FALSE;
+    return list.file != INVALID_HANDLE_VALUE;
+}
+
+void CloseListFile(ListFile& list)
+{
+    CloseHandle(list.file);
+    list.file = INVALID_HANDLE_VALUE;
+}
+
+// Next byte of the file, refilling the block; TEXT_END at the end or on a
+// read error.
+static int PeekRawByte(ListFile& list)
+{
+    if (list.blockPos == list.blockLength) {
+        DWORD got = 0;
+        list.blockPos = 0;
+        list.blockLength = 0;
+        if (!ReadFile(list.file, list.block, LIST_READ_BLOCK, &got, NULL) || got == 0)
+            return TEXT_END;
+        list.blockLength = got;
+    }
+    return list.block[list.blockPos];
+}
+
+// Next character in text mode; TEXT_END from the end on, for good.
+static int GetTextChar(ListFile& list)
+{
+    if (list.atEnd)
+        return TEXT_END;
+
+    int c = PeekRawByte(list);
+    if (c == TEXT_END || c == CTRL_Z) {
+        list.atEnd = TRUE;
+        return TEXT_END;
+    }
+    ++list.blockPos;
+
+    if (c == '\r' && PeekRawByte(list) == '\n') {
+        ++list.blockPos;
+        return '\n';
+    }
+    return c;
+}
+
+int ReadListLine(ListFile& list, CHAR (&line)[MAX_PATH])
+{
+    for (;;) {
+        if (list.atEnd)
+            return 0;
+
+        int length = 0;
+        while (length < MAX_PATH - 1) {
+            int c = GetTextChar(list);
+            if (c == TEXT_END)
+                break;
+            line[length++] = (CHAR)c;
+            if (c == '\n')
+                break;
+        }
+        line[length] = '\0';
+
+        if (list.atEnd)
+            return 0;
+
+        // A NUL inside the piece ends the line there.
+        length = lstrlenA(line);
+        if (length > 0 && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (length > 0)
+            return 1;
+    }
+}

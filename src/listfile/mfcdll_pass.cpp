@@ -1,0 +1,91 @@
+#include "listfile/mfcdll_pass.h"
+
+#include "listfile/entry_install.h"
+#include "listfile/list_entry.h"
+#include "listfile/list_file.h"
+#include "paths/path_ops.h"
+#include "sysdll/version_rule.h"
+
+// This pass's own texts: its message ends in "file", not "files".
+#define MFC_NO_EXTRACTOR_TEXT "ZADivevu.DLL not loaded, cannot decompress LSZ file"
+#define MFC_NO_EXTRACTOR_CAPTION "Error"
+#define MFC_DLL_PATTERN "MFC*.DLL"
+
+static void ShowNoExtractorMfc(void)
+{
+    MessageBoxA(NULL, MFC_NO_EXTRACTOR_TEXT, MFC_NO_EXTRACTOR_CAPTION, MB_OK);
+}
+
+// Installs the entries below "[MFCDLL]"; 0 when one fails.
+static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir)
+{
+    CHAR line[MAX_PATH];
+    int inSection = 0;
+    for (;;) {
+        ZeroMemory(line, sizeof(line));
+        if (!ReadListLine(list, line))
+            return 1;
+        if (lstrcmpiA(line, "[Files]") == 0 || lstrcmpiA(line, "[Params]") == 0)
+            continue;
+        if (lstrcmpiA(line, "[MFCDLL]") == 0) {
+            inSection = 1;
+            continue;
+        }
+        if (!inSection)
+            continue;
+
+        ListEntry<MAX_PATH> entry;
+        ParseListEntry(line, entry);  // a piece of MAX_PATH - 1 always fits
+        if (!InstallListEntry(sourceDir, destDir, entry.source, entry.target,
+                              ShowNoExtractorMfc))
+            return 0;
+    }
+}
+
+// Copies every MFC*.DLL of the destination directory into the system
+// directory where the version rule lets it win. A failed copy is passed over.
+static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
+{
+    CHAR pattern[MAX_PATH];
+    ZeroMemory(pattern, sizeof(pattern));
+    JoinPath(pattern, destDir, MFC_DLL_PATTERN);
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+
+    do {
+        LPCSTR name = found.cFileName[0] != '\0' ? found.cFileName : found.cAlternateFileName;
+        CHAR sourcePath[MAX_PATH];
+        CHAR targetPath[MAX_PATH];
+        ZeroMemory(sourcePath, sizeof(sourcePath));
+        ZeroMemory(targetPath, sizeof(targetPath));
+        JoinPath(sourcePath, destDir, name);
+        JoinPath(targetPath, systemDir, name);
+        if (sourcePath[0] != '\0' && targetPath[0] != '\0' &&
+            ShouldReplace(sourcePath, targetPath))
+            CopyFileA(sourcePath, targetPath, FALSE);
+    } while (FindNextFileA(search, &found));
+
+    FindClose(search);
+}
+
+int ProcessMfcDllSection(LPCSTR listPath, LPCSTR sourceDir, LPCSTR destDir)
+{
+    CHAR systemDir[MAX_PATH];
+    ZeroMemory(systemDir, sizeof(systemDir));
+    GetSystemDirectoryA(systemDir, MAX_PATH);
+    AddBackslash(systemDir);
+
+    ListFile list;
+    if (!OpenListFile(list, listPath))
+        return 0;
+
+    int result = InstallMfcDllEntries(list, sourceDir, destDir);
+    if (result)
+        SweepMfcDlls(destDir, systemDir);
+
+    CloseListFile(list);
+    return result;
+}

@@ -1,0 +1,105 @@
+#include "paths/path_ops.h"
+
+static int EndsInBackslash(LPCSTR path, int length)
+{
+    return length > 0 && path[length - 1] == '\\';
+}
+
+LPSTR AddBackslash(CHAR (&path)[MAX_PATH])
+{
+    int length = lstrlenA(path);
+    if (!EndsInBackslash(path, length) && length < MAX_PATH - 1) {
+        path[length] = '\\';
+        path[length + 1] = '\0';
+    }
+    return path;
+}
+
+LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
+{
+    int directoryLength = lstrlenA(directory);
+    int nameLength = lstrlenA(name);
+    int separator = (directoryLength > 0 && nameLength > 0 &&
+                     !EndsInBackslash(directory, directoryLength)) ? 1 : 0;
+
+    if (directoryLength + separator + nameLength > MAX_PATH - 1) {
+        out[0] = '\0';
+        return out;
+    }
+    if (directoryLength == 0) {
+        lstrcpyA(out, name);
+        return out;
+    }
+    lstrcpyA(out, directory);
+    if (separator)
+        lstrcatA(out, "\\");
+    lstrcatA(out, name);
+    return out;
+}
+
+int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
+{
+    int directoryLength = lstrlenA(directory);
+    int separator = EndsInBackslash(directory, directoryLength) ? 0 : 1;
+
+    ZeroMemory(out, sizeof(out));
+    if (directoryLength + separator + lstrlenA(name) > MAX_PATH - 1)
+        return 0;
+    lstrcpyA(out, directory);
+    AddBackslash(out);
+    lstrcatA(out, name);
+    return 1;
+}
+
+// Last occurrence of byte `c` in `text`, or NULL.
+static LPSTR FindLast(LPSTR text, CHAR c)
+{
+    LPSTR last = NULL;
+    for (LPSTR p = text; *p != '\0'; ++p) {
+        if (*p == c)
+            last = p;
+    }
+    return last;
+}
+
+LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector)
+{
+    CHAR work[MAX_PATH];
+    CHAR directory[MAX_PATH];
+    CHAR fileName[SPLIT_PART_SIZE];
+    CHAR extension[SPLIT_PART_SIZE];
+    ZeroMemory(work, sizeof(work));
+    ZeroMemory(directory, sizeof(directory));
+    ZeroMemory(fileName, sizeof(fileName));
+    ZeroMemory(extension, sizeof(extension));
+
+    if (lstrlenA(path) > MAX_PATH - 1)
+        return out;
+    lstrcpyA(work, path);
+
+    LPSTR dot = FindLast(work, '.');
+    if (dot != NULL) {
+        if (lstrlenA(dot + 1) > SPLIT_PART_SIZE - 1)
+            return out;
+        lstrcpyA(extension, dot + 1);
+        *dot = '\0';
+    }
+
+    LPSTR backslash = FindLast(work, '\\');
+    if (backslash != NULL) {
+        if (lstrlenA(backslash + 1) > SPLIT_PART_SIZE - 1)
+            return out;
+        lstrcpyA(fileName, backslash + 1);
+        *backslash = '\0';
+    }
+
+    lstrcpyA(directory, work);
+
+    if (selector & SPLIT_FILE_NAME)
+        lstrcpyA(out, fileName);
+    else if (selector & SPLIT_EXTENSION)
+        lstrcpyA(out, extension);
+    else if (selector & SPLIT_DIRECTORY)
+        lstrcpyA(out, directory);
+    return out;
+}

@@ -1,0 +1,40 @@
+// Building and taking apart paths in MAX_PATH buffers. The backslash is the
+// only separator and every test looks at one byte. A path never grows past
+// MAX_PATH - 1 characters: where a result would not fit, the operation is
+// refused as described at each function, and the caller's later file call
+// fails as it would for a file that is not there.
+#ifndef LSTINST_PATH_OPS_H
+#define LSTINST_PATH_OPS_H
+
+#include "platform/platform.h"
+
+// Selector of SplitPath; the lowest set bit decides.
+#define SPLIT_FILE_NAME 1
+#define SPLIT_EXTENSION 2
+#define SPLIT_DIRECTORY 4
+
+// Largest file name or extension part SplitPath keeps, without its NUL.
+#define SPLIT_PART_SIZE 256
+
+// Appends a backslash unless the path already ends in one; an empty path
+// becomes "\". A full buffer is left as it is.
+LPSTR AddBackslash(CHAR (&path)[MAX_PATH]);
+
+// `directory`, a backslash where it lacks one, then `name`. An empty
+// directory gives `name`, an empty name gives `directory` unchanged. A result
+// that would not fit leaves `out` empty.
+LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
+
+// Copies `directory` into `out`, adds a backslash with AddBackslash and
+// appends `name`: "C:" and "X.DLL" give "C:\X.DLL", "" gives "\X.DLL".
+// Returns 1, or 0 with `out` empty when the path would not fit.
+int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
+
+// Writes the part of `path` that `selector` names into `out`, which may be
+// `path` itself: the extension is split off at the last dot, then the file
+// name at the last backslash, and the rest is the directory. A selector with
+// none of the three bits, a path longer than MAX_PATH - 1, or a file name or
+// extension part longer than SPLIT_PART_SIZE - 1 leaves `out` untouched.
+LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector);
+
+#endif

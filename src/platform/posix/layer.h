@@ -1,0 +1,81 @@
+// Internal services of the native Win32 layer, shared by its parts. Nothing
+// here is seen by the tool's core; the core sees only win32.h.
+#ifndef LSTINST_POSIX_LAYER_H
+#define LSTINST_POSIX_LAYER_H
+
+#include <string>
+
+#include "platform/posix/win32.h"
+
+namespace layer {
+
+// ---- Windows paths on the Linux file system (host_paths.cpp) -------------
+
+// Where the drives live: $WINEPREFIX, else ${XDG_DATA_HOME:-$HOME/.local/share}/lstinst.
+// The prefix gets dosdevices/c: -> ../drive_c, dosdevices/z: -> / and
+// drive_c/windows/system32 where it lacks them.
+const std::string& PrefixDir();
+
+enum class Lookup {
+  Existing,  // every component must exist
+  MayCreate  // every component but the last must exist; a missing last one keeps its spelling
+};
+
+// Maps a Win32 path (drive letter, \ or / separators, relative to the current
+// directory) to a host path. Each component is looked up ignoring letter case;
+// ".." stops at the drive's root. Sets *error to a Win32 error code on failure.
+bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error);
+
+// The reverse: a host path to its Win32 form on the drive whose target holds
+// it (longest match). Empty string when no drive holds it.
+std::string ToWinPath(const std::string& host);
+
+// Windows-1252 <-> UTF-8, for names on disk and for logs. Unmappable
+// characters become '?'.
+std::string AnsiToUtf8(const char* ansi);
+std::string Utf8ToAnsi(const std::string& utf8);
+
+// Upper-cases one Windows-1252 byte as CharUpperA does.
+unsigned char AnsiUpper(unsigned char c);
+
+// ---- Files (kernel_files.cpp) --------------------------------------------
+
+// Read-only is the absence of the owner's write bit, and the layer enforces
+// it itself, so that root is refused as every Windows user would be.
+bool IsReadOnly(const std::string& host);
+
+enum class Open {
+  Read,          // existing file, read access
+  Write,         // existing file, write access
+  CreateAlways,  // create or truncate, write access
+  CreateNew      // create only if missing, write access
+};
+
+// Opens a Win32 path as CreateFileA does: directories refused, read-only
+// files refused for writing or truncation. Returns a host descriptor, or -1
+// with *error set.
+int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error);
+
+// Kernel handles for open host descriptors (the descriptor is closed by
+// CloseHandle).
+HANDLE HandleFromFd(int fd);
+int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
+
+// ---- The user's side (user_boxes.cpp) ------------------------------------
+
+// Appends one JSON line to the file named by LSTINST_BOXLOG, if set.
+void AppendBoxLog(const std::string& jsonLine);
+
+// A JSON string literal (quotes included) of Windows-1252 text.
+std::string JsonString(const char* ansi);
+
+// The Retry/Cancel prompt for a file that cannot be found. Answered at the
+// terminal when standard input is one, else by the letters of
+// LSTINST_ANSWERS in turn (r retry, c cancel), Cancel once they run out.
+// Each prompt is logged as {"kind":"prompt","path":...,"answer":...}.
+// Returns true for Retry.
+bool PromptRetryCancel(LPCSTR winPath);
+
+}  // namespace layer
+
+#endif

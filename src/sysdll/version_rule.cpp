@@ -1,0 +1,78 @@
+#include "sysdll/version_rule.h"
+
+// Field of the record that `selector` names, or NULL.
+static const DWORD* SelectField(const VS_FIXEDFILEINFO* info, int selector)
+{
+    switch (selector) {
+    case VERSION_FILE_MS: return &info->dwFileVersionMS;
+    case VERSION_FILE_LS: return &info->dwFileVersionLS;
+    case VERSION_PRODUCT_MS: return &info->dwProductVersionMS;
+    case VERSION_PRODUCT_LS: return &info->dwProductVersionLS;
+    case VERSION_FLAGS_MASK: return &info->dwFileFlagsMask;
+    case VERSION_FLAGS: return &info->dwFileFlags;
+    case VERSION_OS: return &info->dwFileOS;
+    case VERSION_TYPE: return &info->dwFileType;
+    case VERSION_SUBTYPE: return &info->dwFileSubtype;
+    default: return NULL;
+    }
+}
+
+int GetFixedVersionField(LPCSTR path, int selector, DWORD* out)
+{
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0)
+        return 0;
+
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (memory == NULL)
+        return 0;
+    LPVOID block = GlobalLock(memory);
+
+    int result = 0;
+    VS_FIXEDFILEINFO* info = NULL;
+    UINT length = 0;
+    // A record shorter than VS_FIXEDFILEINFO would be read past its end.
+    if (block != NULL && GetFileVersionInfoA(path, handle, size, block) &&
+        VerQueryValueA(block, "\\", (LPVOID*)&info, &length) && info != NULL &&
+        length >= sizeof(VS_FIXEDFILEINFO)) {
+        const DWORD* field = SelectField(info, selector);
+        *out = field != NULL ? *field : 0;
+        result = field != NULL;
+    }
+
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+    return result;
+}
+
+int ShouldReplace(LPCSTR newCopy, LPCSTR installedFile)
+{
+    if (installedFile == NULL)
+        return 1;
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(installedFile, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 1;
+    FindClose(search);
+
+    int answer = 1;
+    DWORD installedVersion = 0;
+    DWORD newVersion = 0;
+    if (GetFixedVersionField(installedFile, VERSION_FILE_MS, &installedVersion)) {
+        // A new copy without a record counts as version 0.0.
+        GetFixedVersionField(newCopy, VERSION_FILE_MS, &newVersion);
+
+        WORD installedMajor = HIWORD(installedVersion), newMajor = HIWORD(newVersion);
+        WORD installedMinor = LOWORD(installedVersion), newMinor = LOWORD(newVersion);
+        if (installedMajor != newMajor)
+            answer = installedMajor < newMajor;
+        else
+            answer = installedMinor < newMinor;
+    }
+
+    if (answer)
+        SetFileAttributesA(installedFile, FILE_ATTRIBUTE_NORMAL);
+    return answer;
+}
