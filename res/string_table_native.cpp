@@ -5,7 +5,7 @@
 
 extern "C" {
 #define LSTINST_TEXT(id, name, text) {id, text},
-LSTINST_EXPORT const NATIVE_STRING_RESOURCE LstinstStringTable[] = {
+LSTINST_EXPORT extern const NATIVE_STRING_RESOURCE LstinstStringTable[] = {
 #include "strings.def"
     {0, NULL}};
 #undef LSTINST_TEXT

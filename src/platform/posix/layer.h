@@ -56,10 +56,25 @@ enum class Open {
 // with *error set.
 int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error);
 
+// The general form behind CreateFileA: `disposition` is one of CREATE_NEW ..
+// TRUNCATE_EXISTING. *existed tells whether the file was there before.
+int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
+                  bool* existed);
+
+// The Win32 error code for an errno value.
+DWORD ErrorFromErrno(int error);
+
 // Kernel handles for open host descriptors (the descriptor is closed by
 // CloseHandle).
 HANDLE HandleFromFd(int fd);
 int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
+void ForgetFdForLayer(int fd);    // the descriptor is being closed
+
+// The process's umask, for write bits given back by clearing read-only.
+unsigned CurrentUmaskForLayer();
+
+// Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
+DWORD AttributesOfHost(const std::string& host);
 
 // ---- The user's side (user_boxes.cpp) ------------------------------------
 

@@ -1,0 +1,442 @@
+// kernel32's file calls. Read-only is the absence of the owner's write bit,
+// and the layer refuses writing, truncating and deleting such a file itself,
+// because Linux lets root do all three and no Windows user can.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/posix/layer.h"
+
+namespace layer {
+namespace {
+
+std::mutex g_handleLock;
+std::unordered_set<int> g_openFiles;
+
+mode_t CurrentUmask()
+{
+    static const mode_t mask = [] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+bool StatHost(const std::string& host, struct stat& st) { return stat(host.c_str(), &st) == 0; }
+
+}  // namespace
+
+DWORD ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    default: return ERROR_ACCESS_DENIED;
+    }
+}
+
+bool IsReadOnly(const std::string& host)
+{
+    struct stat st;
+    return StatHost(host, st) && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
+                  bool* existed)
+{
+    *existed = false;
+    bool mayCreate = disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
+                     disposition == OPEN_ALWAYS;
+    std::string host;
+    if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error))
+        return -1;
+
+    struct stat st;
+    *existed = StatHost(host, st);
+    if (*existed && S_ISDIR(st.st_mode)) {
+        *error = ERROR_ACCESS_DENIED;  // a directory is no file to open
+        return -1;
+    }
+    if (*existed && disposition == CREATE_NEW) {
+        *error = ERROR_FILE_EXISTS;
+        return -1;
+    }
+    bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    if (*existed && (write || truncates) && (st.st_mode & S_IWUSR) == 0) {
+        *error = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    if (!*existed && !mayCreate) {
+        *error = ERROR_FILE_NOT_FOUND;
+        return -1;
+    }
+
+    int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    if (mayCreate)
+        flags |= O_CREAT;
+    if (disposition == CREATE_NEW)
+        flags |= O_EXCL;
+    if (truncates)
+        flags |= O_TRUNC;
+    int fd = open(host.c_str(), flags, 0666);
+    if (fd < 0) {
+        *error = ErrorFromErrno(errno);
+        return -1;
+    }
+    *error = ERROR_SUCCESS;
+    return fd;
+}
+
+int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error)
+{
+    bool existed;
+    switch (mode) {
+    case Open::Read: return OpenWinFileAs(winPath, true, false, OPEN_EXISTING, error, &existed);
+    case Open::Write: return OpenWinFileAs(winPath, false, true, OPEN_EXISTING, error, &existed);
+    case Open::CreateAlways:
+        return OpenWinFileAs(winPath, false, true, CREATE_ALWAYS, error, &existed);
+    case Open::CreateNew: return OpenWinFileAs(winPath, false, true, CREATE_NEW, error, &existed);
+    }
+    return -1;
+}
+
+// File handles are multiples of four, as kernel handles are, so that no
+// descriptor is ever a null or invalid handle value.
+HANDLE HandleFromFd(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    g_openFiles.insert(fd);
+    return (HANDLE)(UINT_PTR)((fd + 1) * 4);
+}
+
+int FdFromHandle(HANDLE handle)
+{
+    UINT_PTR value = (UINT_PTR)handle;
+    if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
+        return -1;
+    int fd = (int)(value / 4) - 1;
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    return g_openFiles.count(fd) ? fd : -1;
+}
+
+void ForgetFdForLayer(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    g_openFiles.erase(fd);
+}
+
+static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if ((st.st_mode & S_IWUSR) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    size_t slash = host.find_last_of('/');
+    if (host.compare(slash + 1, 1, ".") == 0)
+        attributes |= FILE_ATTRIBUTE_HIDDEN;  // Wine's rule for dot files
+    return attributes;
+}
+
+unsigned CurrentUmaskForLayer() { return CurrentUmask(); }
+
+DWORD AttributesOfHost(const std::string& host)
+{
+    struct stat st;
+    return StatHost(host, st) ? WindowsAttributes(host, st) : INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace layer
+
+using layer::FdFromHandle;
+
+// CreateFileA: opens or creates a file. Share modes have no Linux
+// equivalent between processes and are not enforced.
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
+                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE)
+{
+    if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    bool read = (dwDesiredAccess & GENERIC_READ) != 0;
+    bool write = (dwDesiredAccess & GENERIC_WRITE) != 0;
+    DWORD error;
+    bool existed;
+    int fd = layer::OpenWinFileAs(lpFileName, read, write, dwCreationDisposition, &error, &existed);
+    if (fd < 0) {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
+        fchmod(fd, 0444 & ~layer::CurrentUmaskForLayer());
+    bool reportsExisting = dwCreationDisposition == CREATE_ALWAYS ||
+                           dwCreationDisposition == OPEN_ALWAYS;
+    SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return layer::HandleFromFd(fd);
+}
+
+// ReadFile: reads until the count is met or the file ends; a read at the end
+// succeeds with 0 bytes.
+extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                                LPDWORD lpNumberOfBytesRead, LPVOID)
+{
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = 0;
+    int fd = FdFromHandle(hFile);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DWORD total = 0;
+    while (total < nNumberOfBytesToRead) {
+        ssize_t got = read(fd, (char*)lpBuffer + total, nNumberOfBytesToRead - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            SetLastError(layer::ErrorFromErrno(errno));
+            return FALSE;
+        }
+        if (got == 0)
+            break;
+        total += (DWORD)got;
+    }
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = total;
+    return TRUE;
+}
+
+// WriteFile: writes everything or fails (a full disk is ERROR_DISK_FULL).
+extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                 LPDWORD lpNumberOfBytesWritten, LPVOID)
+{
+    if (lpNumberOfBytesWritten != nullptr)
+        *lpNumberOfBytesWritten = 0;
+    int fd = FdFromHandle(hFile);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DWORD total = 0;
+    while (total < nNumberOfBytesToWrite) {
+        ssize_t put = write(fd, (const char*)lpBuffer + total, nNumberOfBytesToWrite - total);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            SetLastError(put < 0 ? layer::ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
+            if (lpNumberOfBytesWritten != nullptr)
+                *lpNumberOfBytesWritten = total;
+            return FALSE;
+        }
+        total += (DWORD)put;
+    }
+    if (lpNumberOfBytesWritten != nullptr)
+        *lpNumberOfBytesWritten = total;
+    return TRUE;
+}
+
+// GetFileSize: low 32 bits returned, high 32 bits through the pointer.
+extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+    struct stat st;
+    int fd = FdFromHandle(hFile);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0xFFFFFFFFu;
+    }
+    if (lpFileSizeHigh != nullptr)
+        *lpFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return (DWORD)st.st_size;
+}
+
+// CloseHandle: closes a file handle; anything else is an invalid handle.
+extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
+{
+    int fd = FdFromHandle(hObject);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    layer::ForgetFdForLayer(fd);
+    close(fd);
+    return TRUE;
+}
+
+// CopyFileA: copies data, attributes and write time, overwriting an existing
+// file unless bFailIfExists. A read-only target, a directory, or a file
+// copied onto itself fails, as on Windows.
+extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
+                                 BOOL bFailIfExists)
+{
+    DWORD error;
+    std::string sourceHost;
+    std::string targetHost;
+    if (!layer::ToHostPath(lpExistingFileName, layer::Lookup::Existing, sourceHost, &error) ||
+        !layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    struct stat source, target;
+    if (stat(sourceHost.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    bool targetExists = stat(targetHost.c_str(), &target) == 0;
+    if (targetExists) {
+        if (bFailIfExists) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return FALSE;
+        }
+        if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+        if (S_ISDIR(target.st_mode) || (target.st_mode & S_IWUSR) == 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+
+    int in = open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    int out = open(targetHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        close(in);
+        return FALSE;
+    }
+
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t got = read(in, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            ssize_t put = write(out, buffer + done, (size_t)(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            done += put > 0 ? put : 0;
+        }
+        if (!ok)
+            break;
+    }
+    int savedErrno = errno;
+
+    if (ok) {
+        struct timespec times[2] = {source.st_atim, source.st_mtim};
+        futimens(out, times);
+        fchmod(out, source.st_mode & 07777);
+    }
+    close(in);
+    close(out);
+    if (!ok) {
+        unlink(targetHost.c_str());
+        SetLastError(layer::ErrorFromErrno(savedErrno));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+// DeleteFileA: removes a file; directories and read-only files are refused.
+extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
+{
+    DWORD error;
+    std::string host;
+    if (!layer::ToHostPath(lpFileName, layer::Lookup::Existing, host, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || layer::IsReadOnly(host))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(host.c_str()) != 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// CreateDirectoryA: creates one directory; its parent must exist.
+extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    DWORD error;
+    std::string host;
+    if (!layer::ToHostPath(lpPathName, layer::Lookup::MayCreate, host, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    if (mkdir(host.c_str(), 0777) != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// GetFileAttributesA: directory, read-only, archive, and hidden for dot files.
+extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
+{
+    DWORD error;
+    std::string host;
+    if (!layer::ToHostPath(lpFileName, layer::Lookup::Existing, host, &error)) {
+        SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return layer::AttributesOfHost(host);
+}
+
+// SetFileAttributesA: only read-only has a Linux form (the write bits); the
+// other attributes are accepted and not kept. FILE_ATTRIBUTE_NORMAL clears
+// read-only.
+extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
+{
+    DWORD error;
+    std::string host;
+    if (!layer::ToHostPath(lpFileName, layer::Lookup::Existing, host, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode))
+        return TRUE;
+    mode_t mode = st.st_mode & 07777;
+    if (dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        mode &= ~(mode_t)0222;
+    else if ((mode & S_IWUSR) == 0)
+        mode |= S_IWUSR | (0022 & ~layer::CurrentUmaskForLayer());
+    if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}

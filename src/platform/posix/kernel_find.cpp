@@ -1,0 +1,175 @@
+// kernel32's directory search: FindFirstFileA, FindNextFileA, FindClose.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/posix/layer.h"
+
+namespace {
+
+struct FindSearch {
+    std::vector<WIN32_FIND_DATAA> matches;
+    size_t next = 0;
+};
+
+std::mutex g_searchLock;
+std::unordered_set<FindSearch*> g_searches;
+
+// The platform's wildcards: '*' any run of characters, '?' any one
+// character, letter case ignored; "*.*" matches every name.
+bool MatchesPattern(const char* pattern, const char* name)
+{
+    if (strcmp(pattern, "*.*") == 0)
+        return true;
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' ||
+                   layer::AnsiUpper((unsigned char)*pattern) == layer::AnsiUpper((unsigned char)*name)) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+FILETIME ToFileTime(const timespec& time)
+{
+    // 100-nanosecond intervals since 1601-01-01.
+    uint64_t ticks = ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + time.tv_nsec / 100;
+    return FILETIME{(DWORD)ticks, (DWORD)(ticks >> 32)};
+}
+
+bool FillFindData(const std::string& host, const std::string& ansiName, WIN32_FIND_DATAA& data)
+{
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || ansiName.size() >= MAX_PATH)
+        return false;
+    memset(&data, 0, sizeof(data));
+    data.dwFileAttributes = layer::AttributesOfHost(host);
+    data.ftCreationTime = ToFileTime(st.st_ctim);
+    data.ftLastAccessTime = ToFileTime(st.st_atim);
+    data.ftLastWriteTime = ToFileTime(st.st_mtim);
+    if (!S_ISDIR(st.st_mode)) {
+        data.nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+        data.nFileSizeLow = (DWORD)st.st_size;
+    }
+    memcpy(data.cFileName, ansiName.c_str(), ansiName.size() + 1);
+    return true;
+}
+
+bool NameOrder(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
+{
+    return lstrcmpiA(a.cFileName, b.cFileName) < 0;
+}
+
+}  // namespace
+
+// FindFirstFileA: the entries of one directory that match the last component
+// of `lpFileName`, in name order as NTFS returns them. A search with no match
+// fails with ERROR_FILE_NOT_FOUND; a missing directory with
+// ERROR_PATH_NOT_FOUND.
+extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    if (lpFileName == nullptr || *lpFileName == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string path = lpFileName;
+    size_t cut = path.find_last_of("\\/");
+    std::string directory = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (directory.size() == 2 && directory[1] == ':')
+        directory += '\\';
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    DWORD error;
+    std::string hostDir;
+    if (!layer::ToHostPath(directory.c_str(), layer::Lookup::Existing, hostDir, &error)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    DIR* listing = opendir(hostDir.c_str());
+    if (listing == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    auto* search = new FindSearch;
+    while (const dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        std::string ansi = layer::Utf8ToAnsi(name);
+        WIN32_FIND_DATAA data;
+        if (MatchesPattern(pattern.c_str(), ansi.c_str()) &&
+            FillFindData(hostDir + "/" + name, ansi, data))
+            search->matches.push_back(data);
+    }
+    closedir(listing);
+
+    if (search->matches.empty()) {
+        delete search;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::sort(search->matches.begin(), search->matches.end(), NameOrder);
+    *lpFindFileData = search->matches[search->next++];
+    std::lock_guard<std::mutex> guard(g_searchLock);
+    g_searches.insert(search);
+    return (HANDLE)search;
+}
+
+static FindSearch* SearchFromHandle(HANDLE handle)
+{
+    std::lock_guard<std::mutex> guard(g_searchLock);
+    auto found = g_searches.find((FindSearch*)handle);
+    return found == g_searches.end() ? nullptr : *found;
+}
+
+// FindNextFileA: the next match, or FALSE with ERROR_NO_MORE_FILES.
+extern "C" BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    FindSearch* search = SearchFromHandle(hFindFile);
+    if (search == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (search->next == search->matches.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *lpFindFileData = search->matches[search->next++];
+    return TRUE;
+}
+
+// FindClose: ends a search and frees its handle.
+extern "C" BOOL WINAPI FindClose(HANDLE hFindFile)
+{
+    FindSearch* search = SearchFromHandle(hFindFile);
+    if (search == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_searchLock);
+        g_searches.erase(search);
+    }
+    delete search;
+    return TRUE;
+}

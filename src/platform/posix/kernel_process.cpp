@@ -1,0 +1,163 @@
+// kernel32's process and module calls on Linux.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <link.h>
+#include <unistd.h>
+
+#include "platform/posix/layer.h"
+
+namespace {
+
+// The process's argument vector from /proc, as the kernel got it.
+std::string ReadProcCommandLine()
+{
+    std::string raw;
+    int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char block[4096];
+        ssize_t got;
+        while ((got = read(fd, block, sizeof(block))) > 0)
+            raw.append(block, (size_t)got);
+        close(fd);
+    }
+    return raw;
+}
+
+std::string ModuleHostPath(HMODULE module)
+{
+    if (module == nullptr || module == GetModuleHandleA(nullptr)) {
+        char path[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        return length > 0 ? std::string(path, (size_t)length) : "";
+    }
+    link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+        return "";
+    return map->l_name;
+}
+
+}  // namespace
+
+// GetCommandLineA: the program path followed by the arguments joined with
+// single blanks. A program path holding a blank or tab is quoted so that the
+// program name still ends where it should.
+extern "C" LPSTR WINAPI GetCommandLineA(void)
+{
+    static std::string commandLine = [] {
+        std::string raw = ReadProcCommandLine();
+        std::string line;
+        size_t start = 0;
+        for (int index = 0; start < raw.size(); ++index) {
+            size_t end = raw.find('\0', start);
+            if (end == std::string::npos)
+                end = raw.size();
+            std::string argument = raw.substr(start, end - start);
+            if (index == 0 && argument.find_first_of(" \t") != std::string::npos)
+                argument = "\"" + argument + "\"";
+            if (index > 0)
+                line += ' ';
+            line += argument;
+            start = end + 1;
+        }
+        return line;
+    }();
+    return &commandLine[0];
+}
+
+// GetStartupInfoA: a process started from Linux gets no show-window request.
+extern "C" void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
+{
+    memset(lpStartupInfo, 0, sizeof(*lpStartupInfo));
+    lpStartupInfo->cb = sizeof(*lpStartupInfo);
+}
+
+// GetModuleHandleA: null names the executable itself; otherwise a library
+// that is already loaded, or null.
+extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
+{
+    if (lpModuleName == nullptr) {
+        static HMODULE self = dlopen(nullptr, RTLD_NOW);
+        return self;
+    }
+    DWORD error;
+    std::string host;
+    if (!layer::ToHostPath(lpModuleName, layer::Lookup::Existing, host, &error)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
+// GetModuleFileNameA: the module's full Win32 path, on the drive whose
+// target holds the file. A buffer too small gets the path cut and
+// NUL-terminated, nSize returned and ERROR_INSUFFICIENT_BUFFER set.
+extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
+{
+    std::string win = layer::ToWinPath(ModuleHostPath(hModule));
+    if (win.empty() || nSize == 0) {
+        SetLastError(win.empty() ? ERROR_MOD_NOT_FOUND : ERROR_INSUFFICIENT_BUFFER);
+        if (nSize > 0)
+            lpFilename[0] = '\0';
+        return 0;
+    }
+    if (win.size() >= nSize) {
+        memcpy(lpFilename, win.c_str(), nSize - 1);
+        lpFilename[nSize - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    memcpy(lpFilename, win.c_str(), win.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return (DWORD)win.size();
+}
+
+// LoadLibraryA: loads an ELF shared object, whatever its file name. A bare
+// name is looked for beside the executable, in the system directory and in
+// the current directory, in Windows' order.
+extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
+{
+    if (lpLibFileName == nullptr || *lpLibFileName == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string candidates[3];
+    int count = 0;
+    if (strpbrk(lpLibFileName, "\\/:") != nullptr) {
+        candidates[count++] = lpLibFileName;
+    } else {
+        std::string self = layer::ToWinPath(ModuleHostPath(nullptr));
+        candidates[count++] = self.substr(0, self.find_last_of('\\') + 1) + lpLibFileName;
+        candidates[count++] = std::string("C:\\windows\\system32\\") + lpLibFileName;
+        candidates[count++] = lpLibFileName;
+    }
+    for (int i = 0; i < count; ++i) {
+        DWORD error;
+        std::string host;
+        if (!layer::ToHostPath(candidates[i].c_str(), layer::Lookup::Existing, host, &error))
+            continue;
+        HMODULE module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+        SetLastError(module != nullptr ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
+        return module;
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+// GetProcAddress: an exported function by name; ordinals are not supported.
+extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
+{
+    if (hModule == nullptr || ((UINT_PTR)lpProcName >> 16) == 0) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* symbol = dlsym(hModule, lpProcName);
+    SetLastError(symbol != nullptr ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
+    return (FARPROC)symbol;
+}
+
+// FreeLibrary: drops one reference to a loaded library.
+extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
+{
+    return hLibModule != nullptr && dlclose(hLibModule) == 0;
+}

@@ -1,0 +1,63 @@
+// kernel32's and user32's string calls over Windows-1252 text.
+#include "platform/posix/layer.h"
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+// GetLastError / SetLastError: the calling thread's last error code.
+extern "C" DWORD WINAPI GetLastError(void) { return t_lastError; }
+extern "C" void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+
+// lstrcpyA: unbounded copy, returns the destination; null arguments give null
+// as Windows' guarded version does.
+extern "C" LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2)
+{
+    if (lpString1 == nullptr || lpString2 == nullptr)
+        return nullptr;
+    return strcpy(lpString1, lpString2);
+}
+
+// lstrcatA: unbounded append, returns the destination.
+extern "C" LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2)
+{
+    if (lpString1 == nullptr || lpString2 == nullptr)
+        return nullptr;
+    return strcat(lpString1, lpString2);
+}
+
+// lstrlenA: length in bytes; a null pointer has length 0.
+extern "C" int WINAPI lstrlenA(LPCSTR lpString)
+{
+    return lpString == nullptr ? 0 : (int)strlen(lpString);
+}
+
+// lstrcmpiA: comparison ignoring letter case. Windows compares by the
+// locale's collation; for the equality tests the tool makes, comparing the
+// upper-cased bytes gives the same answer.
+extern "C" int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2)
+{
+    const unsigned char* a = (const unsigned char*)(lpString1 ? lpString1 : "");
+    const unsigned char* b = (const unsigned char*)(lpString2 ? lpString2 : "");
+    for (;; ++a, ++b) {
+        unsigned char ua = layer::AnsiUpper(*a), ub = layer::AnsiUpper(*b);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+        if (*a == 0)
+            return 0;
+    }
+}
+
+// CharUpperA: upper-cases a string in place, or, when the high word of the
+// argument is zero, one character passed in its low byte.
+extern "C" LPSTR WINAPI CharUpperA(LPSTR lpsz)
+{
+    if (((UINT_PTR)lpsz >> 16) == 0)
+        return (LPSTR)(UINT_PTR)layer::AnsiUpper((unsigned char)(UINT_PTR)lpsz);
+    for (unsigned char* p = (unsigned char*)lpsz; *p != 0; ++p)
+        *p = layer::AnsiUpper(*p);
+    return lpsz;
+}
+
+// IsDBCSLeadByte: Windows-1252 is a single-byte code page.
+extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE) { return FALSE; }
