@@ -28,6 +28,8 @@ function(lstinst_add_gtest name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/lstinst.rc)
     target_link_libraries(${name} PRIVATE lz32 version user32 kernel32)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run-exe $<TARGET_FILE:${name}>)
+    # One Wine prefix serves every test: its drive links are shared state.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lstinst_wineprefix)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/string_table_native.cpp)
     target_link_libraries(${name} PRIVATE win32layer)

@@ -1,0 +1,51 @@
+# lstinst: `make` builds both builds, `make demo` runs the bundled example,
+# `make check` builds everything and runs every test.
+JOBS ?= $(shell nproc)
+NATIVE := build/native
+WIN32 := build/win32
+ASAN := build/asan
+CMAKE_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all native win32 asan demo check deps bench clean
+
+all: native win32
+
+deps:
+	@scripts/install-deps.sh
+
+$(NATIVE)/CMakeCache.txt:
+	cmake -S . -B $(NATIVE) $(CMAKE_CONFIG)
+
+$(WIN32)/CMakeCache.txt:
+	cmake -S . -B $(WIN32) $(CMAKE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+
+$(ASAN)/CMakeCache.txt:
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DLSTINST_SANITIZE=ON
+
+native: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) -j $(JOBS)
+
+# The Windows build needs mingw-w64; without it, say how to get it.
+win32:
+	@if command -v i686-w64-mingw32-g++-posix >/dev/null; then \
+	  $(MAKE) --no-print-directory $(WIN32)/CMakeCache.txt && cmake --build $(WIN32) -j $(JOBS); \
+	else \
+	  echo "Skipping the Windows build: mingw-w64 is missing (install with: sudo scripts/install-deps.sh)"; \
+	fi
+
+asan: $(ASAN)/CMakeCache.txt
+	cmake --build $(ASAN) -j $(JOBS)
+
+demo: deps native
+	demo/run-demo $(NATIVE)
+
+check: deps native win32 asan
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WIN32) --output-on-failure -j $(JOBS)
+
+bench: native
+	cmake --build $(NATIVE) --target bench_expand
+
+clean:
+	rm -rf build
