@@ -1,0 +1,236 @@
+// SZDD decoding. The LZSS stream is a flag byte followed by up to eight
+// items, one per flag bit from the lowest: a set bit is a literal byte, a
+// clear bit a two-byte match (12-bit window position, 4-bit length - 3).
+// The window is 4 KiB, starts filled with spaces and is written from 0xFF0.
+//
+// Instead of a ring buffer, output is decoded straight into a large block
+// preceded by the 4 KiB of output before it, so that every match is a plain
+// backwards copy; the block is written out whole and its last 4 KiB moved to
+// the front. Groups are decoded without bounds checks while the input holds
+// a whole group and the block has room for one; the last bytes of the input
+// go through a checked path.
+#include "platform/posix/lz32_szdd.h"
+
+#include <string.h>
+
+#include <memory>
+#include <new>
+
+namespace layer {
+namespace {
+
+constexpr uint8_t kMagic[kSzddMagicSize] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr size_t kWindow = 4096;
+constexpr uint32_t kWindowMask = kWindow - 1;
+constexpr uint32_t kStartPosition = 0xFF0;
+constexpr size_t kBlock = size_t(1) << 20;    // output written per call
+constexpr size_t kInput = size_t(256) << 10;  // input read per call
+constexpr size_t kGroupIn = 1 + 8 * 2;        // largest encoded group
+constexpr size_t kGroupOut = 8 * 18;          // largest decoded group
+constexpr size_t kCopySlack = 16;             // a short match may copy 16 bytes
+
+class Expander {
+ public:
+  Expander(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext)
+      : read_(read), readContext_(readContext), write_(write), writeContext_(writeContext) {}
+
+  SzddResult Run(uint32_t length, uint64_t* written);
+
+ private:
+  bool Refill();
+  bool Flush(size_t count);
+  void DecodeGroupFast();
+  bool DecodeGroupChecked();  // false when the input ended inside the group
+  uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
+
+  SzddReadFn read_;
+  void* readContext_;
+  SzddWriteFn write_;
+  void* writeContext_;
+
+  std::unique_ptr<uint8_t[]> out_;
+  std::unique_ptr<uint8_t[]> in_;
+  uint8_t* base_ = nullptr;  // start of the block; the window lies before it
+  uint8_t* o_ = nullptr;     // next output byte
+  const uint8_t* ip_ = nullptr;
+  const uint8_t* iend_ = nullptr;
+  bool inputEnded_ = false;
+  bool readFailed_ = false;
+  uint64_t flushed_ = 0;  // bytes written out before base_
+  uint64_t written_ = 0;
+  uint32_t length_ = 0;
+};
+
+bool Expander::Refill()
+{
+  size_t kept = (size_t)(iend_ - ip_);
+  memmove(in_.get(), ip_, kept);
+  ip_ = in_.get();
+  uint8_t* end = in_.get() + kept;
+  uint8_t* limit = in_.get() + kInput;
+  while (end < limit) {
+    long got = read_(readContext_, end, (size_t)(limit - end));
+    if (got < 0) {
+      readFailed_ = true;
+      inputEnded_ = true;
+      break;
+    }
+    if (got == 0) {
+      inputEnded_ = true;
+      break;
+    }
+    end += got;
+  }
+  iend_ = end;
+  return !readFailed_;
+}
+
+// Writes `count` bytes of the block (never past the named length) and keeps
+// the last 4 KiB of output in front of the block.
+bool Expander::Flush(size_t count)
+{
+  uint64_t left = length_ - written_;
+  size_t toWrite = count < left ? count : (size_t)left;
+  if (toWrite > 0 && !write_(writeContext_, base_, toWrite))
+    return false;
+  written_ += toWrite;
+  size_t produced = (size_t)(o_ - base_);
+  memmove(out_.get(), o_ - kWindow, kWindow);
+  flushed_ += produced;
+  o_ = base_;
+  return true;
+}
+
+// Where a match copies from: the position is absolute in the 4 KiB window,
+// so its distance back from the current output byte is taken modulo 4096,
+// and 0 stands for a full 4096.
+inline uint8_t* Expander::MatchSource(uint8_t b0, uint8_t b1, size_t* count)
+{
+  uint32_t position = b0 | ((uint32_t)(b1 & 0xF0) << 4);
+  *count = (size_t)(b1 & 0x0F) + 3;
+  uint32_t here = (uint32_t)(flushed_ + (uint64_t)(o_ - base_) + kStartPosition) & kWindowMask;
+  uint32_t distance = (here - position) & kWindowMask;
+  if (distance == 0)
+    distance = kWindow;
+  return o_ - distance;
+}
+
+inline void Expander::DecodeGroupFast()
+{
+  unsigned flags = *ip_++;
+  for (int item = 0; item < 8; ++item, flags >>= 1) {
+    if (flags & 1) {
+      *o_++ = *ip_++;
+      continue;
+    }
+    size_t count;
+    const uint8_t* from = MatchSource(ip_[0], ip_[1], &count);
+    ip_ += 2;
+    if (o_ - from >= 16) {
+      memcpy(o_, from, 16);  // count is 3..18; bytes past it are overwritten later
+      if (count > 16) {
+        o_[16] = from[16];
+        o_[17] = from[17];
+      }
+    } else {
+      for (size_t i = 0; i < count; ++i)
+        o_[i] = from[i];  // overlapping: repeats the bytes just written
+    }
+    o_ += count;
+  }
+}
+
+bool Expander::DecodeGroupChecked()
+{
+  if (ip_ == iend_)
+    return false;
+  unsigned flags = *ip_++;
+  for (int item = 0; item < 8; ++item, flags >>= 1) {
+    if (flags & 1) {
+      if (ip_ == iend_)
+        return false;
+      *o_++ = *ip_++;
+      continue;
+    }
+    if (iend_ - ip_ < 2)
+      return false;
+    size_t count;
+    const uint8_t* from = MatchSource(ip_[0], ip_[1], &count);
+    ip_ += 2;
+    for (size_t i = 0; i < count; ++i)
+      o_[i] = from[i];
+    o_ += count;
+  }
+  return true;
+}
+
+SzddResult Expander::Run(uint32_t length, uint64_t* written)
+{
+  length_ = length;
+  *written = 0;
+  if (length == 0)
+    return SzddResult::Ok;
+  out_.reset(new (std::nothrow) uint8_t[kWindow + kBlock + kCopySlack]);
+  in_.reset(new (std::nothrow) uint8_t[kInput]);
+  if (!out_ || !in_)
+    return SzddResult::NoMemory;
+  memset(out_.get(), ' ', kWindow);
+  base_ = out_.get() + kWindow;
+  o_ = base_;
+  ip_ = iend_ = in_.get();
+  const uint8_t* blockEnd = base_ + kBlock;
+
+  SzddResult result = SzddResult::Ok;
+  for (;;) {
+    if (flushed_ + (uint64_t)(o_ - base_) >= length)
+      break;
+    if ((size_t)(blockEnd - o_) < kGroupOut && !Flush((size_t)(o_ - base_))) {
+      result = SzddResult::WriteFailed;
+      break;
+    }
+    if ((size_t)(iend_ - ip_) < kGroupIn && !inputEnded_ && !Refill()) {
+      result = SzddResult::ReadFailed;
+      break;
+    }
+    if ((size_t)(iend_ - ip_) >= kGroupIn) {
+      DecodeGroupFast();
+    } else if (!DecodeGroupChecked() || ip_ == iend_) {
+      if (readFailed_)
+        result = SzddResult::ReadFailed;
+      break;
+    }
+  }
+  if (result != SzddResult::WriteFailed && !Flush((size_t)(o_ - base_)))
+    result = SzddResult::WriteFailed;
+  if (result == SzddResult::Ok && written_ < length)
+    result = SzddResult::Truncated;
+  *written = written_;
+  return result;
+}
+
+}  // namespace
+
+bool HasSzddMagic(const uint8_t* data, size_t size)
+{
+  return size >= kSzddMagicSize && memcmp(data, kMagic, kSzddMagicSize) == 0;
+}
+
+bool ParseSzddHeader(const uint8_t* data, size_t size, SzddHeader* header)
+{
+  if (size < kSzddHeaderSize || !HasSzddMagic(data, size))
+    return false;
+  header->mode = data[8];
+  header->missingChar = data[9];
+  header->length = (uint32_t)data[10] | (uint32_t)data[11] << 8 | (uint32_t)data[12] << 16 |
+                   (uint32_t)data[13] << 24;
+  return true;
+}
+
+SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write,
+                          void* writeContext, uint32_t length, uint64_t* written)
+{
+  Expander expander(read, readContext, write, writeContext);
+  return expander.Run(length, written);
+}
+
+}  // namespace layer

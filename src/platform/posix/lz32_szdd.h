@@ -1,0 +1,48 @@
+// The "SZDD" compressed file format that LZ32 reads: a 14-byte header and
+// LZSS data over a 4 KiB window. Decoding works on caller-supplied read and
+// write functions so that it streams with bounded memory.
+#ifndef LSTINST_POSIX_LZ32_SZDD_H
+#define LSTINST_POSIX_LZ32_SZDD_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace layer {
+
+constexpr size_t kSzddMagicSize = 8;
+constexpr size_t kSzddHeaderSize = 14;
+constexpr uint8_t kSzddModeLzss = 'A';
+
+struct SzddHeader {
+  uint8_t mode;         // 'A' is the only compression LZ32 knows
+  uint8_t missingChar;  // last character of the name the '_' replaced, or 0
+  uint32_t length;      // size of the expanded data
+};
+
+// True when the first bytes are the SZDD signature (needs kSzddMagicSize).
+bool HasSzddMagic(const uint8_t* data, size_t size);
+
+// Reads a whole header; false when it is short or lacks the signature.
+bool ParseSzddHeader(const uint8_t* data, size_t size, SzddHeader* header);
+
+// Read: fills up to `size` bytes, returns the count (0 at the end), or -1.
+typedef long (*SzddReadFn)(void* context, uint8_t* buffer, size_t size);
+// Write: writes all `size` bytes or returns false.
+typedef bool (*SzddWriteFn)(void* context, const uint8_t* buffer, size_t size);
+
+enum class SzddResult {
+  Ok,           // `length` bytes written
+  Truncated,    // the data ended before `length` bytes; what was expanded is written
+  ReadFailed,   // the reader reported an error
+  WriteFailed,  // the writer reported an error
+  NoMemory      // the working buffers could not be allocated
+};
+
+// Expands the LZSS data that follows a header into exactly `length` bytes
+// (data beyond them is ignored). *written counts the bytes handed to `write`.
+SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write,
+                          void* writeContext, uint32_t length, uint64_t* written);
+
+}  // namespace layer
+
+#endif
