@@ -1,0 +1,172 @@
+// ZADIVEVU.DLL: unpacks an LSZ archive into a directory. It reaches files
+// and the user only through Win32 calls, so the same source runs as a
+// Windows DLL and, natively, over the setup tool's own Win32 layer.
+//
+// LONG ZKExtractFile(owner, sourceDir, destDir, sourceName, reserved, mode)
+//   owner       owner window of the failure box (may be null)
+//   sourceDir   directory of the archive; a backslash is added where missing
+//   destDir     directory that receives every member under its own name
+//   sourceName  the archive's file name in sourceDir
+//   reserved    must be 0
+//   mode        1 extracts, overwriting files of the same names; 0 only
+//               checks the archive and writes nothing
+// Returns 1 on success. On failure it shows one box of its own under the
+// caption "Extractor" and returns 0. The whole archive (names, sizes,
+// checksums, its end) is checked before the first file is written, so a
+// damaged or hostile archive leaves nothing behind.
+#include "archive_reader.h"
+#include "extract_failure.h"
+
+#ifdef _WIN32
+#define ZK_EXPORT extern "C" __declspec(dllexport)
+#else
+#define ZK_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+#define ZK_MODE_CHECK 0
+#define ZK_MODE_EXTRACT 1
+
+namespace {
+
+// `directory`, a backslash where it lacks one, then `name`; false when the
+// result would not fit in a path buffer.
+bool JoinInto(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
+{
+    int dirLength = lstrlenA(directory);
+    bool separator = dirLength > 0 && directory[dirLength - 1] != '\\' &&
+                     directory[dirLength - 1] != '/';
+    if (dirLength + (separator ? 1 : 0) + lstrlenA(name) >= MAX_PATH)
+        return false;
+    lstrcpyA(out, directory);
+    if (separator)
+        lstrcatA(out, "\\");
+    lstrcatA(out, name);
+    return true;
+}
+
+HANDLE OpenArchive(LPCSTR path)
+{
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+// The first pass: the table and every member's bytes, read and checked.
+ArchiveProblem CheckArchive(LPCSTR archivePath, ArchiveTable& table, DWORD* badMember)
+{
+    HANDLE archive = OpenArchive(archivePath);
+    if (archive == INVALID_HANDLE_VALUE)
+        return ARCHIVE_CANNOT_OPEN;
+    ArchiveProblem problem = ReadArchiveTable(archive, table, badMember);
+    for (DWORD i = 0; problem == ARCHIVE_OK && i < table.count; ++i) {
+        *badMember = i;
+        problem = CopyMemberData(archive, table.members[i], INVALID_HANDLE_VALUE);
+    }
+    if (problem == ARCHIVE_OK)
+        problem = CheckArchiveEnd(archive);
+    CloseHandle(archive);
+    return problem;
+}
+
+// Every output path fits and none of them is the archive itself.
+ArchiveProblem CheckOutputPaths(LPCSTR archivePath, LPCSTR destDir, const ArchiveTable& table,
+                                DWORD* badMember)
+{
+    for (DWORD i = 0; i < table.count; ++i) {
+        *badMember = i;
+        CHAR outPath[MAX_PATH];
+        if (!JoinInto(outPath, destDir, table.members[i].name))
+            return ARCHIVE_PATH_TOO_LONG;
+        if (lstrcmpiA(outPath, archivePath) == 0)
+            return ARCHIVE_OVERWRITES_ITSELF;
+    }
+    return ARCHIVE_OK;
+}
+
+// The second pass: the archive read again and each member written. The
+// archive must still be the one the first pass checked.
+ArchiveProblem WriteMembers(LPCSTR archivePath, LPCSTR destDir, const ArchiveTable& checked,
+                            DWORD* badMember, CHAR (&outPath)[MAX_PATH])
+{
+    static ArchiveTable again;  // one call at a time: the tool is single-threaded
+    HANDLE archive = OpenArchive(archivePath);
+    if (archive == INVALID_HANDLE_VALUE)
+        return ARCHIVE_CANNOT_OPEN;
+    ArchiveProblem problem = ReadArchiveTable(archive, again, badMember);
+    if (problem != ARCHIVE_OK || again.count != checked.count ||
+        again.tableCrc != checked.tableCrc)
+        problem = ARCHIVE_CHANGED;
+    for (DWORD i = 0; problem == ARCHIVE_OK && i < checked.count; ++i) {
+        *badMember = i;
+        JoinInto(outPath, destDir, checked.members[i].name);
+        HANDLE out = CreateFileA(outPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, NULL);
+        if (out == INVALID_HANDLE_VALUE) {
+            problem = ARCHIVE_WRITE_FAILED;
+            break;
+        }
+        problem = CopyMemberData(archive, checked.members[i], out);
+        CloseHandle(out);
+        if (problem != ARCHIVE_OK) {
+            DeleteFileA(outPath);  // never leave a half-written file
+            if (problem != ARCHIVE_WRITE_FAILED)
+                problem = ARCHIVE_CHANGED;
+        }
+    }
+    CloseHandle(archive);
+    return problem;
+}
+
+bool NamesTheMember(ArchiveProblem problem)
+{
+    switch (problem) {
+    case ARCHIVE_BAD_NAME:
+    case ARCHIVE_DUPLICATE_NAME:
+    case ARCHIVE_MEMBER_CUT_SHORT:
+    case ARCHIVE_MEMBER_CHECKSUM:
+    case ARCHIVE_CHANGED:
+    case ARCHIVE_WRITE_FAILED:
+    case ARCHIVE_PATH_TOO_LONG:
+    case ARCHIVE_OVERWRITES_ITSELF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir,
+                                    LPCSTR sourceName, LONG reserved, LONG mode)
+{
+    static ArchiveTable table;  // too large for every caller's stack
+    FailureSubject subject = {sourceName, NULL, NULL};
+    if (sourceDir == NULL || destDir == NULL || sourceName == NULL || reserved != 0 ||
+        (mode != ZK_MODE_CHECK && mode != ZK_MODE_EXTRACT)) {
+        ShowExtractFailure(owner, ARCHIVE_BAD_CALL, subject);
+        return 0;
+    }
+
+    CHAR archivePath[MAX_PATH];
+    if (!JoinInto(archivePath, sourceDir, sourceName)) {
+        ShowExtractFailure(owner, ARCHIVE_PATH_TOO_LONG, subject);
+        return 0;
+    }
+    subject.archivePath = archivePath;
+
+    table.count = 0;
+    DWORD badMember = 0;
+    CHAR outPath[MAX_PATH] = "";
+    ArchiveProblem problem = CheckArchive(archivePath, table, &badMember);
+    if (problem == ARCHIVE_OK)
+        problem = CheckOutputPaths(archivePath, destDir, table, &badMember);
+    if (problem == ARCHIVE_OK && mode == ZK_MODE_EXTRACT)
+        problem = WriteMembers(archivePath, destDir, table, &badMember, outPath);
+    if (problem == ARCHIVE_OK)
+        return 1;
+
+    if (NamesTheMember(problem) && badMember < table.count)
+        subject.memberName = table.members[badMember].name;
+    subject.outputPath = outPath;
+    ShowExtractFailure(owner, problem, subject);
+    return 0;
+}
