@@ -1,0 +1,157 @@
+"""Runs scenarios on one build and checks what each run left behind."""
+import os
+import shutil
+import stat
+import tempfile
+from dataclasses import dataclass, field
+from typing import List
+
+from .fixtures import ToolMissing, all_needs, materialise, split_attributes
+from .model import ABSENT, ANY
+
+
+@dataclass
+class RunResult:
+    exit_code: int
+    boxes: list
+    prompts: list
+    log: str = ""  # what to show when the scenario fails
+
+
+@dataclass
+class Outcome:
+    name: str
+    status: str  # "pass", "fail", "skip"
+    problems: List[str] = field(default_factory=list)
+
+
+def write_files(folder, files, tools):
+    os.makedirs(folder, exist_ok=True)
+    for name, content in files.items():
+        content, read_only = split_attributes(content)
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(materialise(content, tools))
+        if read_only:
+            os.chmod(path, 0o444)
+
+
+def make_writable(top):
+    for root, dirs, files in os.walk(top):
+        for n in dirs + files:
+            p = os.path.join(root, n)
+            if not os.path.islink(p):
+                os.chmod(p, os.stat(p).st_mode | stat.S_IWUSR)
+
+
+def find_nocase(folder, name):
+    try:
+        for n in os.listdir(folder):
+            if n.upper() == name.upper():
+                return os.path.join(folder, n)
+    except OSError:
+        pass
+    return None
+
+
+def show(data):
+    text = repr(data[:60])
+    return text + ("... (%d bytes)" % len(data) if len(data) > 60 else "")
+
+
+def check_content(where, got_path, want, tools, problems):
+    if want is ABSENT:
+        if got_path is not None:
+            problems.append("%s: must not exist" % where)
+        return
+    if got_path is None:
+        problems.append("%s: missing" % where)
+        return
+    if want is ANY:
+        return
+    want_bytes = materialise(split_attributes(want)[0], tools)
+    with open(got_path, "rb") as f:
+        got = f.read()
+    if got != want_bytes:
+        problems.append("%s: content differs: got %s, want %s" % (where, show(got), show(want_bytes)))
+
+
+def check(scenario, build, root, medium_before, result, sysdir, tools):
+    expect = scenario.expect_for(build)
+    problems = []
+    if result.exit_code != 0:
+        problems.append("exit code %r, want 0" % result.exit_code)
+    if result.boxes != expect.boxes:
+        problems.append("boxes differ:\n      got:  %s\n      want: %s" % (
+            "\n            ".join(map(repr, result.boxes)) or "(none)",
+            "\n            ".join(map(repr, expect.boxes)) or "(none)"))
+    if build == "native" and expect.prompts is not None and result.prompts != expect.prompts:
+        problems.append("prompts differ: got %r, want %r" % (result.prompts, expect.prompts))
+
+    if expect.dest is not None:
+        dest = os.path.join(root, scenario.dest_dir)
+        present = sorted(os.listdir(dest)) if os.path.isdir(dest) else []
+        wanted = {n for n, c in expect.dest.items() if c is not ABSENT}
+        for extra in sorted(set(present) - wanted):
+            problems.append("destination: unexpected %s" % extra)
+        for name, want in expect.dest.items():
+            path = os.path.join(dest, name)
+            check_content("destination %s" % name, path if os.path.lexists(path) else None,
+                          want, tools, problems)
+
+    for name, want in expect.system.items():
+        check_content("system directory %s" % name, find_nocase(sysdir, name), want, tools, problems)
+
+    for rel in expect.absent:
+        if os.path.lexists(os.path.join(root, rel)):
+            problems.append("%s: must not exist" % rel)
+
+    medium = os.path.join(root, scenario.medium_dir)
+    after = {n: open(os.path.join(medium, n), "rb").read()
+             for n in os.listdir(medium) if os.path.isfile(os.path.join(medium, n))}
+    if after != medium_before:
+        changed = sorted(n for n in set(after) | set(medium_before)
+                         if after.get(n) != medium_before.get(n))
+        problems.append("medium changed: %s" % ", ".join(changed))
+    return problems
+
+
+def run_scenario(scenario, backend, tools):
+    needs = (all_needs(scenario.medium) | all_needs(scenario.dest or {})
+             | all_needs(scenario.system))
+    for e in (scenario.expect, scenario.on_wine):
+        for files in (getattr(e, "dest", None), getattr(e, "system", None)):
+            if files:
+                needs |= all_needs({k: v for k, v in files.items() if v not in (ANY, ABSENT)})
+    missing = tools.missing(needs)
+    if missing:
+        return Outcome(scenario.name, "skip", ["needs %s, not built yet" % ", ".join(missing)])
+
+    base = tempfile.mkdtemp(prefix="lstinst-e2e-")
+    root = os.path.join(base, "drive-m")
+    try:
+        try:
+            medium = os.path.join(root, scenario.medium_dir)
+            write_files(medium, scenario.medium, tools)
+            if scenario.dest is not None:
+                write_files(os.path.join(root, scenario.dest_dir), scenario.dest, tools)
+            for folder in scenario.drives.values():
+                os.makedirs(os.path.join(root, folder), exist_ok=True)
+        except ToolMissing as e:
+            return Outcome(scenario.name, "skip", ["needs %s, not built yet" % e])
+        medium_before = {n: open(os.path.join(medium, n), "rb").read() for n in os.listdir(medium)}
+        shutil.copy2(backend.exe_path, os.path.join(medium, backend.exe_name))
+        medium_before[backend.exe_name] = open(backend.exe_path, "rb").read()
+
+        with backend.session(scenario, base, root, tools) as session:
+            result = session.run()
+            problems = check(scenario, backend.build, root, medium_before, result,
+                             session.sysdir, tools)
+            if hasattr(session, "unexpected_changes"):
+                problems += session.unexpected_changes()
+        if problems and result.log:
+            problems.append("output of the run:\n" + result.log)
+        return Outcome(scenario.name, "fail" if problems else "pass", problems)
+    finally:
+        make_writable(base)
+        shutil.rmtree(base, ignore_errors=True)

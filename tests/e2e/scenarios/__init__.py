@@ -1,0 +1,1 @@
+"""Scenario files: each holds SCENARIOS, a list of harness.model.Scenario."""
