@@ -1,0 +1,133 @@
+// The version library: a PE file's version resource read straight from the
+// file (32-bit and 64-bit images alike), and its fixed record looked up in
+// the copy. Only the root block "\" is answered; the string and translation
+// blocks are not needed here and are refused.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/posix/layer.h"
+#include "platform/posix/version_pe.h"
+
+namespace {
+
+// VS_VERSION_INFO's header: wLength, wValueLength, wType, then the key
+// L"VS_VERSION_INFO" with its NUL, then padding to a 32-bit boundary.
+const uint32_t kRootHeaderSize = 6;
+const uint32_t kRootKeyBytes = 32;
+const uint32_t kRootValueOffset = 40;
+const char kRootKey[] = "VS_VERSION_INFO";
+
+uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+
+// Opens a Win32 path and finds its version resource. Returns the descriptor
+// (to be closed by the caller) or -1 with the last error set.
+int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
+{
+    DWORD error = ERROR_FILE_NOT_FOUND;
+    std::string host;
+    if (path == NULL || !layer::ToHostPath(path, layer::Lookup::Existing, host, &error)) {
+        SetLastError(error);
+        return -1;
+    }
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return -1;
+    }
+    if (!layer::FindPeVersionResource(fd, span, &error) || span->size < kRootHeaderSize) {
+        close(fd);
+        SetLastError(error != ERROR_SUCCESS ? error : ERROR_RESOURCE_DATA_NOT_FOUND);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// GetFileVersionInfoSizeA: the size of the file's version resource, 0 when
+// the file is missing, is no PE image, is damaged or has no version
+// resource. The handle it gives is always 0, as the platform documents.
+extern "C" DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle)
+{
+    if (lpdwHandle != NULL)
+        *lpdwHandle = 0;
+    layer::PeResourceSpan span;
+    int fd = OpenVersionResource(lptstrFilename, &span);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    return span.size;
+}
+
+// GetFileVersionInfoA: copies the version resource into the caller's block,
+// cut to dwLen bytes when the block is smaller (dwHandle is ignored). A cut
+// copy gets its root length cut to match, so that VerQueryValueA, which has
+// only that length to go by, never reads past the caller's block.
+extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen,
+                                           LPVOID lpData)
+{
+    (void)dwHandle;
+    if (lpData == NULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (dwLen < kRootHeaderSize) {  // too small to hold even the root's lengths
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    layer::PeResourceSpan span;
+    int fd = OpenVersionResource(lptstrFilename, &span);
+    if (fd < 0)
+        return FALSE;
+    const DWORD copied = span.size < dwLen ? span.size : dwLen;
+    const bool read = layer::ReadExactAt(fd, span.fileOffset, lpData, copied);
+    close(fd);
+    if (!read) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
+    uint8_t* block = (uint8_t*)lpData;
+    if (Le16(block) > copied) {  // then copied < 0x10000
+        block[0] = (uint8_t)(copied & 0xFF);
+        block[1] = (uint8_t)(copied >> 8);
+    }
+    return TRUE;
+}
+
+// VerQueryValueA for "\": the VS_FIXEDFILEINFO inside the block and its
+// length. The block must be a VS_VERSION_INFO whose length holds its header
+// and value, whose key is "VS_VERSION_INFO" and whose value carries the
+// record's signature; anything else is no record (FALSE, length 0).
+extern "C" BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer,
+                                      PUINT puLen)
+{
+    if (puLen != NULL)
+        *puLen = 0;
+    if (pBlock == NULL || lpSubBlock == NULL || lplpBuffer == NULL)
+        return FALSE;
+    // "\" alone names the root; so does an empty name, and extra backslashes.
+    for (const char* p = lpSubBlock; *p != '\0'; p++)
+        if (*p != '\\')
+            return FALSE;
+
+    const uint8_t* block = (const uint8_t*)pBlock;
+    const uint32_t length = Le16(block);
+    const uint32_t valueLength = Le16(block + 2);
+    if (length < kRootHeaderSize + kRootKeyBytes)
+        return FALSE;
+    for (uint32_t i = 0; i < sizeof kRootKey; i++)
+        if (Le16(block + kRootHeaderSize + 2 * i) != (uint8_t)kRootKey[i])
+            return FALSE;
+    if (valueLength < sizeof(VS_FIXEDFILEINFO) || kRootValueOffset + valueLength > length)
+        return FALSE;
+    const uint8_t* value = block + kRootValueOffset;
+    const uint32_t signature = (uint32_t)Le16(value) | ((uint32_t)Le16(value + 2) << 16);
+    if (signature != VS_FFI_SIGNATURE)
+        return FALSE;
+
+    *lplpBuffer = (LPVOID)value;
+    if (puLen != NULL)
+        *puLen = valueLength;
+    return TRUE;
+}
