@@ -238,7 +238,7 @@ class Tools:
             f.write(data)
         packed = os.path.join(d, "FILE.BI_")
         if self._command("lstpack")[0] is not None:
-            self._run("lstpack", ["szdd", ("path", packed), ("path", plain)])
+            self._run("lstpack", ["szdd", ("path", plain)])  # writes FILE.BI_ beside it
         elif shutil.which("mscompress"):
             subprocess.run(["mscompress", plain], check=True, capture_output=True)
             packed = plain + "_"
