@@ -7,6 +7,19 @@
 
 namespace {
 
+#ifndef _WIN32
+// Natively a kernel handle is a host descriptor: a leak shows in their count.
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+#endif
+
 class FileProbe : public ::testing::Test {
 protected:
     test_paths::ScratchDir dir_;
@@ -16,7 +29,13 @@ TEST_F(FileProbe, ExistingFileAndNothingLeftOpen)
 {
     dir_.Write("MFC30.DL_", "data");
     const std::string path = dir_.Win("MFC30.DL_");
+#ifndef _WIN32
+    const size_t before = OpenDescriptors();
     EXPECT_EQ(FileExists(path.c_str()), 1);
+    EXPECT_EQ(OpenDescriptors(), before);
+#else
+    EXPECT_EQ(FileExists(path.c_str()), 1);
+#endif
 
     // No sharing at all: this open fails while any other handle is open.
     HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL,
