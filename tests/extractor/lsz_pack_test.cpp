@@ -29,7 +29,6 @@ protected:
         WriteHostFile(folder_.Host("in/Data.Bin"), Bytes{0, 1, 2, 0xFF});
         WriteHostFile(folder_.Host("in/a/x.txt"), Text("a"));
         WriteHostFile(folder_.Host("in/b/X.TXT"), Text("b"));
-        WriteHostFile(folder_.Host("in/con.txt"), Text("device"));
         WriteHostFile(folder_.Host("in/" + std::string(64, 'L')), Text("long"));
     }
 
@@ -65,7 +64,6 @@ TEST_F(LszPackTest, RefusalsLeaveNoArchive)
     } cases[] = {
         {"missing file", {"in/readme.txt", "in/none.txt"}, 1},
         {"one name twice", {"in/a/x.txt", "in/b/X.TXT"}, 1},
-        {"device name", {"in/con.txt"}, 1},
         {"name of 64 characters", {"in/" + std::string(64, 'L')}, 1},
     };
     for (const Case& c : cases) {

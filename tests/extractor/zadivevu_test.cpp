@@ -161,7 +161,7 @@ TEST_F(ZadivevuTest, DamagedOrHostileArchivesWriteNothing)
     } cases[] = {
         {"wrong magic", [](Bytes& b) { b[0] = 'M'; }, "is not an LSZ archive"},
         {"shorter than a header", [](Bytes& b) { b.resize(5); }, "is not an LSZ archive"},
-        {"version 2", [](Bytes& b) { LszPut16(&b[4], 2); }, "newer format"},
+        {"version 2", [](Bytes& b) { LszPut16(&b[4], 2); }, "format version"},
         {"257 members", [](Bytes& b) { LszPut16(&b[6], 257); }, "more than 256 members"},
         {"table cut short", [](Bytes& b) { b.resize(EntryOffset(1) + 10); },
          "member table is cut short"},
@@ -198,6 +198,25 @@ TEST_F(ZadivevuTest, DamagedOrHostileArchivesWriteNothing)
         EXPECT_TRUE(Written().empty());
         ExpectOneBoxSaying(c.boxSays);
     }
+}
+
+// Any single changed byte and any cut, anywhere in the file, is caught
+// before a file is written.
+TEST_F(ZadivevuTest, EveryOneByteChangeAndEveryCutIsCaught)
+{
+    Bytes good;
+    std::string error;
+    ASSERT_TRUE(BuildLszImage({{"A.TXT", Text("alpha")}, {"B", Text("b")}}, good, error));
+    for (size_t offset = 0; offset < good.size(); ++offset) {
+        SCOPED_TRACE(testing::Message() << "byte " << offset);
+        Bytes changed = good;
+        changed[offset] ^= 0x01;
+        EXPECT_EQ(Extract(changed), 0);
+        Bytes cut(good.begin(), good.begin() + (long)offset);
+        EXPECT_EQ(Extract(cut), 0);
+        ASSERT_TRUE(Written().empty());
+    }
+    TakeBoxLog();
 }
 
 TEST_F(ZadivevuTest, MemberThatWouldReplaceTheArchiveIsRefused)

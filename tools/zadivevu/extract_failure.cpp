@@ -38,7 +38,8 @@ void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubjec
         m.Add(s.archivePath).Add(" is not an LSZ archive.").Add(kNothing);
         return;
     case ARCHIVE_NEWER_VERSION:
-        m.Add(s.archivePath).Add(" is an LSZ archive of a newer format than this extractor reads.")
+        m.Add(s.archivePath)
+            .Add(" is an LSZ archive of a format version this extractor does not read.")
             .Add(kNothing);
         return;
     case ARCHIVE_TOO_MANY_MEMBERS:
