@@ -22,6 +22,7 @@ uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 // Opens a Win32 path and finds its version resource. Returns the descriptor
 // (to be closed by the caller) or -1 with the last error set.
+// O_NONBLOCK: a FIFO named as a DLL must not hold the caller up.
 int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
 {
     DWORD error = ERROR_FILE_NOT_FOUND;
@@ -30,7 +31,7 @@ int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
         SetLastError(error);
         return -1;
     }
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return -1;
