@@ -1,0 +1,60 @@
+#!/bin/sh
+# SZDD both ways between our tools and others': lstpack's files expand to
+# the original bytes with Debian's msexpand, with our LZ32 and (when
+# WINE_LZ_COPY is given) with Wine's LZ32; mscompress's files expand to the
+# original bytes with our LZ32.
+# Usage: crosscheck.sh LSTPACK LZ_COPY [WINE_LZ_COPY.EXE]
+set -eu
+lstpack=$1 lz_copy=$2 wine_lz_copy=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/lz32-crosscheck.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/in" "$work/ours" "$work/theirs" "$work/out" "$work/prefix"
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+native_copy() { WINEPREFIX="$work/prefix" "$lz_copy" "$(winpath "$1")" "$(winpath "$2")" >/dev/null; }
+wine_copy() { "$here/../wine/run-exe" "$wine_lz_copy" "$(winpath "$1")" "$(winpath "$2")" >/dev/null; }
+
+# Fixtures: empty, tiny, text, leading blanks (matches into the initial
+# window of spaces), long runs (overlapping matches), incompressible bytes,
+# and a real program larger than one expansion block.
+: > "$work/in/EMPTY.TXT"
+printf 'x' > "$work/in/ONE.BIN"
+for i in $(seq 1 400); do echo "line $i of the readme, line $i"; done > "$work/in/README.TXT"
+{ printf '%64s' ''; echo 'after blanks'; printf '%300s|\n' ''; } > "$work/in/BLANKS.TXT"
+awk 'BEGIN { for (i = 0; i < 5000; i++) printf "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab" }' > "$work/in/RUNS.DAT"
+LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 70000; i++) printf "%c", int(rand() * 256) }' \
+  > "$work/in/NOISE.BIN"
+big=$(ls -S /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null | head -1)
+[ -n "$big" ] && head -c 3000000 "$big" > "$work/in/LIBRARY.DLL"
+cp "$lstpack" "$work/in/LSTPACK.EXE"
+
+"$lstpack" szdd "$work"/in/* -o "$work/ours"
+for original in "$work"/in/*; do
+  name=$(basename "$original")
+  packed="$work/ours/${name%?}_"  # every fixture has a three-letter extension
+  msexpand < "$packed" | cmp -s - "$original" || fail "msexpand of lstpack's $name"
+  native_copy "$packed" "$work/out/$name.native" &&
+    cmp -s "$work/out/$name.native" "$original" || fail "our LZ32 on lstpack's $name"
+  if [ -n "$wine_lz_copy" ]; then
+    wine_copy "$packed" "$work/out/$name.wine" &&
+      cmp -s "$work/out/$name.wine" "$original" || fail "Wine's LZ32 on lstpack's $name"
+  fi
+done
+
+# mscompress mangles files of fewer than two bytes (msexpand cannot read
+# them back either), so those are left out of this direction.
+cp "$work"/in/* "$work/theirs/"
+big_enough() { [ "$(wc -c < "$1")" -ge 2 ]; }
+(cd "$work/theirs" && for f in *; do big_enough "$f" && mscompress "$f" >/dev/null; done)
+for original in "$work"/in/*; do
+  name=$(basename "$original")
+  big_enough "$original" || continue
+  native_copy "$work/theirs/${name}_" "$work/out/$name.from-mscompress" &&
+    cmp -s "$work/out/$name.from-mscompress" "$original" || fail "our LZ32 on mscompress's $name"
+done
+
+[ "$failures" -eq 0 ] && echo "all SZDD cross-checks passed"
+exit "$failures"
