@@ -19,7 +19,7 @@ echo "not a PE file" >"$work/text.dll"
 # A few dozen real DLLs, spread over the whole set, with and without records.
 dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
 set --
-for f in "$work"/*.dll $(ls "$dlls"/*.dll 2>/dev/null | awk 'NR % 12 == 1'); do
+for f in "$work"/*.dll $(ls "$dlls"/*.dll 2>/dev/null | awk 'NR % 4 == 1'); do
   set -- "$@" "Z:$(printf '%s' "$f" | tr / '\\')"
 done
 
@@ -34,4 +34,4 @@ fi
 records=$(grep -vc ' none$' "$work/native.txt" || true)
 total=$(wc -l <"$work/native.txt")
 echo "agreed on $total files, $records of them with a fixed version record"
-[ "$records" -ge 10 ] && [ "$records" -lt "$total" ]
+[ "$records" -ge 24 ] && [ "$records" -lt "$total" ]
