@@ -63,7 +63,7 @@ ArchiveProblem ReadArchiveTable(HANDLE archive, ArchiveTable& table, DWORD* badM
     table.count = LszGet16(header + 6);
     table.tableCrc = LszGet32(header + 8);
     if (table.version != LSZ_VERSION)
-        return ARCHIVE_NEWER_VERSION;
+        return ARCHIVE_UNKNOWN_VERSION;
     if (table.count > LSZ_MAX_MEMBERS)
         return ARCHIVE_TOO_MANY_MEMBERS;
 

@@ -37,7 +37,7 @@ void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubjec
     case ARCHIVE_NOT_LSZ:
         m.Add(s.archivePath).Add(" is not an LSZ archive.").Add(kNothing);
         return;
-    case ARCHIVE_NEWER_VERSION:
+    case ARCHIVE_UNKNOWN_VERSION:
         m.Add(s.archivePath)
             .Add(" is an LSZ archive of a format version this extractor does not read.")
             .Add(kNothing);

@@ -138,7 +138,7 @@ bool NamesTheMember(ArchiveProblem problem)
 ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir,
                                     LPCSTR sourceName, LONG reserved, LONG mode)
 {
-    static ArchiveTable table;  // too large for every caller's stack
+    static ArchiveTable table;  // 18 KiB: kept off the caller's stack
     FailureSubject subject = {sourceName, NULL, NULL};
     if (sourceDir == NULL || destDir == NULL || sourceName == NULL || reserved != 0 ||
         (mode != ZK_MODE_CHECK && mode != ZK_MODE_EXTRACT)) {
