@@ -183,7 +183,7 @@ class Tools:
     def _command(self, name):
         for d in self.dirs:
             host = os.path.join(d, name)
-            if os.path.isfile(host) and os.access(host, os.X_OK) and _magic(host, b"\x7fELF"):
+            if os.path.isfile(host) and os.access(host, os.X_OK) and not _magic(host, b"MZ"):
                 return [host], False
         for d in self.dirs:
             for candidate in (name + ".exe", name.upper() + ".EXE"):
