@@ -130,6 +130,26 @@ TEST(VersionReader, EveryTruncationBeforeTheRecordsEndGivesNoRecord)
         ASSERT_EQ(-1, ReadVersion(dir, Bytes(whole.begin(), whole.begin() + length))) << length;
 }
 
+// Bytes flipped at random in the headers, the tree and the record: whatever
+// the reader makes of them, it must come back (the sanitizer build watches
+// every read).
+TEST(VersionReader, RandomlyDamagedImagesAreSurvived)
+{
+    ScratchDir dir;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (bool pe32plus : {false, true}) {
+        const Bytes whole = Dll(pe32plus);
+        const size_t span = kRsrc + L::kFixedInfo + sizeof(VS_FIXEDFILEINFO);
+        for (int round = 0; round < 1500; round++) {
+            Bytes image = whole;
+            for (uint32_t flips = 1 + next() % 4; flips > 0; flips--)
+                image[next() % span] = (uint8_t)next();
+            ReadVersion(dir, image);
+        }
+    }
+}
+
 TEST(VersionReader, ShortCallerBlockIsNeitherOverrunNorTakenForARecord)
 {
     ScratchDir dir;
