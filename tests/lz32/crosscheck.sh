@@ -1,6 +1,6 @@
 #!/bin/sh
 # SZDD both ways between our tools and others': lstpack's files expand to
-# the original bytes with Debian's msexpand, with our LZ32 and (when
+# the original bytes with Debian's msexpand, with 7-Zip, with our LZ32 and (when
 # WINE_LZ_COPY is given) with Wine's LZ32; mscompress's files expand to the
 # original bytes with our LZ32.
 # Usage: crosscheck.sh LSTPACK LZ_COPY [WINE_LZ_COPY.EXE]
@@ -36,6 +36,9 @@ for original in "$work"/in/*; do
   name=$(basename "$original")
   packed="$work/ours/${name%?}_"  # every fixture has a three-letter extension
   msexpand < "$packed" | cmp -s - "$original" || fail "msexpand of lstpack's $name"
+  if command -v 7z >/dev/null && [ -s "$original" ]; then
+    7z x -so "$packed" 2>/dev/null | cmp -s - "$original" || fail "7-Zip on lstpack's $name"
+  fi
   native_copy "$packed" "$work/out/$name.native" &&
     cmp -s "$work/out/$name.native" "$original" || fail "our LZ32 on lstpack's $name"
   if [ -n "$wine_lz_copy" ]; then

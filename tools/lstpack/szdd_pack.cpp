@@ -1,5 +1,6 @@
-// SZDD packing: greedy LZSS over a 4 KiB window, matches of 3 to 18 bytes
-// found through hash chains of the last 4 KiB positions. Positions are
+// SZDD packing: greedy LZSS over a 4 KiB window, matches of 3 to 16 bytes
+// found through hash chains of the last 4 KiB positions. The format can say
+// 18, but COMPRESS never writes more than 16 and 7-Zip refuses 17 and 18. Positions are
 // written as the window offsets the expander reads (the window starts at
 // 0xFF0). Matches stay a little short of the full window so that no
 // expander's ring ever reads a byte it is overwriting in the same match.
@@ -12,7 +13,7 @@ namespace {
 constexpr size_t kWindow = 4096;
 constexpr size_t kMaxDistance = kWindow - 18;
 constexpr size_t kMinMatch = 3;
-constexpr size_t kMaxMatch = 18;
+constexpr size_t kMaxMatch = 16;
 constexpr unsigned kHashBits = 14;
 constexpr int kMaxChain = 48;
 constexpr uint32_t kStartPosition = 0xFF0;

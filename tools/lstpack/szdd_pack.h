@@ -9,7 +9,8 @@
 #include <vector>
 
 // The whole SZDD file for `data`: header (mode 'A', `missingChar`, length)
-// and LZSS data found with hash chains over the 4 KiB window.
+// and LZSS data found with hash chains over the 4 KiB window (matches of
+// 3 to 16 bytes, as COMPRESS writes them).
 std::vector<uint8_t> SzddCompress(const uint8_t* data, size_t size, uint8_t missingChar);
 
 // The compressed file's name for a file name (no directory part), in
