@@ -156,6 +156,47 @@ TEST(SzddWindow, MatchesReadTheInitialSpacesAndTheFullWindow)
   EXPECT_TRUE(Expand(full).data == expected);
 }
 
+// Streams of random items, every length 3..18 and every distance 1..4096,
+// long enough for the unchecked path; the expected bytes follow from the
+// format's rule: a match copies byte by byte from `distance` back, and
+// bytes before the start are spaces.
+TEST(SzddWindow, RandomItemsOfEveryLengthAndDistance)
+{
+  uint32_t seed = 5;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  Bytes expected;
+  Bytes stream;
+  while (expected.size() < 400000) {
+    size_t flagAt = stream.size();
+    stream.push_back(0);
+    for (int item = 0; item < 8; ++item) {
+      if (next() % 3 == 0) {
+        stream[flagAt] |= (uint8_t)(1u << item);
+        uint8_t b = (uint8_t)(next() >> 24);
+        stream.push_back(b);
+        expected.push_back(b);
+        continue;
+      }
+      uint32_t r = next();
+      size_t distance = r % 4 == 0 ? 1 + (r >> 8) % 4096 : 1 + (r >> 8) % 24;
+      size_t count = 3 + (next() >> 8) % 16;
+      uint32_t here = (uint32_t)(expected.size() + 0xFF0) & 0xFFF;
+      Match(stream, (here - (uint32_t)distance) & 0xFFF, count);
+      for (size_t i = 0; i < count; ++i) {
+        size_t at = expected.size();
+        expected.push_back(at >= distance ? expected[at - distance] : ' ');
+      }
+    }
+  }
+  Bytes file = Header((uint32_t)expected.size());
+  file.insert(file.end(), stream.begin(), stream.end());
+  for (size_t chunk : {SIZE_MAX, (size_t)13}) {
+    Expanded e = Expand(file, chunk);
+    EXPECT_EQ(e.result, layer::SzddResult::Ok) << chunk;
+    EXPECT_TRUE(e.data == expected) << chunk;
+  }
+}
+
 TEST(SzddLength, HeaderLengthDecides)
 {
   Bytes text = TextLike(10000);

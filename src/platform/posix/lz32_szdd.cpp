@@ -27,7 +27,7 @@ constexpr size_t kBlock = size_t(1) << 20;    // output written per call
 constexpr size_t kInput = size_t(256) << 10;  // input read per call
 constexpr size_t kGroupIn = 1 + 8 * 2;        // largest encoded group
 constexpr size_t kGroupOut = 8 * 18;          // largest decoded group
-constexpr size_t kCopySlack = 16;             // a short match may copy 16 bytes
+constexpr size_t kCopySlack = 32;             // a match may copy up to 24 bytes
 
 class Expander {
  public:
@@ -39,7 +39,7 @@ class Expander {
  private:
   bool Refill();
   bool Flush(size_t count);
-  void DecodeGroupFast();
+  void DecodeGroupsFast(const uint8_t* blockEnd);
   bool DecodeGroupChecked();  // false when the input ended inside the group
   uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
 
@@ -115,29 +115,55 @@ inline uint8_t* Expander::MatchSource(uint8_t b0, uint8_t b1, size_t* count)
   return o_ - distance;
 }
 
-inline void Expander::DecodeGroupFast()
+// Decodes whole groups while the input holds one and the block has room for
+// one, without bounds checks. Works on locals: every byte stored could alias
+// the members, which would otherwise be reloaded after each store.
+void Expander::DecodeGroupsFast(const uint8_t* blockEnd)
 {
-  unsigned flags = *ip_++;
-  for (int item = 0; item < 8; ++item, flags >>= 1) {
-    if (flags & 1) {
-      *o_++ = *ip_++;
+  uint8_t* o = o_;
+  const uint8_t* ip = ip_;
+  const uint8_t* inputLimit = iend_ - kGroupIn;
+  const uint8_t* outputLimit = blockEnd - kGroupOut;
+  // Output position of o in the window, less o itself: (ring + o) & mask.
+  uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition) - (uint32_t)(uintptr_t)base_;
+  uint64_t stop = length_ - flushed_;  // output bytes wanted in this block
+  while (ip <= inputLimit && o <= outputLimit && (uint64_t)(o - base_) < stop) {
+    unsigned flags = *ip++;
+    if (flags == 0xFF) {  // eight literals
+      memcpy(o, ip, 8);
+      o += 8;
+      ip += 8;
       continue;
     }
-    size_t count;
-    const uint8_t* from = MatchSource(ip_[0], ip_[1], &count);
-    ip_ += 2;
-    if (o_ - from >= 16) {
-      memcpy(o_, from, 16);  // count is 3..18; bytes past it are overwritten later
-      if (count > 16) {
-        o_[16] = from[16];
-        o_[17] = from[17];
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+      if (flags & 1) {
+        *o++ = *ip++;
+        continue;
       }
-    } else {
-      for (size_t i = 0; i < count; ++i)
-        o_[i] = from[i];  // overlapping: repeats the bytes just written
+      uint32_t position = ip[0] | ((uint32_t)(ip[1] & 0xF0) << 4);
+      size_t count = (size_t)(ip[1] & 0x0F) + 3;
+      ip += 2;
+      uint32_t here = (ringBias + (uint32_t)(uintptr_t)o) & kWindowMask;
+      uint32_t distance = ((here - position - 1) & kWindowMask) + 1;  // 0 means 4096
+      const uint8_t* from = o - distance;
+      if (distance >= 8) {
+        // 8-byte steps: each reads only bytes already in place. Bytes past
+        // count are overwritten by what follows.
+        memcpy(o, from, 8);
+        memcpy(o + 8, from + 8, 8);
+        if (count > 16)
+          memcpy(o + 16, from + 16, 8);
+      } else if (distance == 1) {
+        memset(o, from[0], count);
+      } else {
+        for (size_t i = 0; i < count; ++i)
+          o[i] = from[i];  // overlapping: repeats the bytes just written
+      }
+      o += count;
     }
-    o_ += count;
   }
+  o_ = o;
+  ip_ = ip;
 }
 
 bool Expander::DecodeGroupChecked()
@@ -193,7 +219,7 @@ SzddResult Expander::Run(uint32_t length, uint64_t* written)
       break;
     }
     if ((size_t)(iend_ - ip_) >= kGroupIn) {
-      DecodeGroupFast();
+      DecodeGroupsFast(blockEnd);
     } else if (!DecodeGroupChecked() || ip_ == iend_) {
       if (readFailed_)
         result = SzddResult::ReadFailed;
