@@ -27,7 +27,7 @@ constexpr size_t kBlock = size_t(1) << 20;    // output written per call
 constexpr size_t kInput = size_t(256) << 10;  // input read per call
 constexpr size_t kGroupIn = 1 + 8 * 2;        // largest encoded group
 constexpr size_t kGroupOut = 8 * 18;          // largest decoded group
-constexpr size_t kCopySlack = 32;             // a match may copy up to 24 bytes
+constexpr size_t kCopySlack = 32;             // copies and reads that run past their bytes
 
 class Expander {
  public:
@@ -135,11 +135,19 @@ void Expander::DecodeGroupsFast(const uint8_t* blockEnd)
       ip += 8;
       continue;
     }
-    for (int item = 0; item < 8; ++item, flags >>= 1) {
-      if (flags & 1) {
-        *o++ = *ip++;
-        continue;
-      }
+    // Runs of literals are copied 8 bytes at a time (the buffers have slack
+    // for the bytes past the run); `left` counts the group's items still due.
+    unsigned left = 8;
+    for (;;) {
+      unsigned literals = (unsigned)__builtin_ctz(~flags);  // never above left
+      memcpy(o, ip, 8);
+      o += literals;
+      ip += literals;
+      left -= literals;
+      if (left == 0)
+        break;
+      flags >>= literals + 1;
+      --left;
       uint32_t position = ip[0] | ((uint32_t)(ip[1] & 0xF0) << 4);
       size_t count = (size_t)(ip[1] & 0x0F) + 3;
       ip += 2;
@@ -160,6 +168,8 @@ void Expander::DecodeGroupsFast(const uint8_t* blockEnd)
           o[i] = from[i];  // overlapping: repeats the bytes just written
       }
       o += count;
+      if (left == 0)
+        break;
     }
   }
   o_ = o;
@@ -197,7 +207,7 @@ SzddResult Expander::Run(uint32_t length, uint64_t* written)
   if (length == 0)
     return SzddResult::Ok;
   out_.reset(new (std::nothrow) uint8_t[kWindow + kBlock + kCopySlack]);
-  in_.reset(new (std::nothrow) uint8_t[kInput]);
+  in_.reset(new (std::nothrow) uint8_t[kInput + kCopySlack]());  // literal runs read ahead
   if (!out_ || !in_)
     return SzddResult::NoMemory;
   memset(out_.get(), ' ', kWindow);
