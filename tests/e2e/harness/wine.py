@@ -214,7 +214,7 @@ class WineSession:
         except subprocess.TimeoutExpired as e:
             code, out, err = "timeout", "", (e.stderr or b"").decode(errors="replace")
         calls = [line for line in err.splitlines()
-                 if "MessageBoxA" in line or "launcher:" in line or "err:" in line]
+                 if "Call user32.MessageBoxA" in line or "launcher:" in line or ":err:" in line]
         return RunResult(code, boxes_from_trace(err), [], "\n".join(calls)[-3000:])
 
     def restore(self):

@@ -14,6 +14,13 @@ MFC_3_0, MFC_3_1, MFC_4_0 = Pe("3.0.0.0"), Pe("3.1.0.0"), Pe("4.0.0.0")
 CRT_2_0, CRT_2_5 = Pe("2.0.0.0"), Pe("2.5.0.0")
 UNVERSIONED = Pe(None)
 
+# Wine has a built-in msvcrt20.dll. Asked for the version of
+# C:\windows\system32\MSVCRT20.DLL, its version library reads the built-in
+# one, which has no version record, so the installed copy always loses.
+# (With WINEDLLOVERRIDES=msvcrt20=n it reads the file, as Windows does.)
+WINE_BUILTIN_MSVCRT20 = ("Wine's version library reads its built-in msvcrt20.dll (no version "
+                         "record) instead of the installed MSVCRT20.DLL, so the new copy replaces it")
+
 
 def run(name, about, medium, expect, **more):
     return Scenario(name, about, tail=more.pop("tail", TAIL), expect=expect,
@@ -33,7 +40,8 @@ SCENARIOS = [
         expect=Expect(dest={"A.TXT": A}, system={"MFC30.DLL": MFC_4_0})),
     run("installed_equal_kept", "equal versions: the installed copy stays",
         {"MSVCRT20.DL_": Szdd(CRT_2_5)}, system={"MSVCRT20.DLL": Pe("2.5.0.7")},
-        expect=Expect(dest={"A.TXT": A}, system={"MSVCRT20.DLL": Pe("2.5.0.7")})),
+        expect=Expect(dest={"A.TXT": A}, system={"MSVCRT20.DLL": Pe("2.5.0.7")}),
+        on_wine=PlatformDifference(WINE_BUILTIN_MSVCRT20, system={"MSVCRT20.DLL": CRT_2_5})),
     run("installed_older_read_only_replaced", "an older read-only installed copy is replaced",
         {"MFC30.DL_": Szdd(MFC_3_1), "MSVCRT20.DL_": Szdd(CRT_2_5)},
         system={"MFC30.DLL": ReadOnly(MFC_3_0), "MSVCRT20.DLL": UNVERSIONED},
@@ -92,4 +100,6 @@ SCENARIOS.append(Scenario(
     expect=Expect(
         dest={"SETUP.EXE": SETUP_EXE, "README.TXT": README, "SAMPLE1.DAT": SAMPLE,
               "SAMPLE2.DAT": SAMPLE + "2", "MFCEXTRA.DLL": Pe("1.2.0.0"), "ZADIVEVU.DLL": Extractor()},
-        system={"MFC30.DLL": MFC_3_1, "MSVCRT20.DLL": CRT_2_5, "MFCEXTRA.DLL": Pe("1.2.0.0")})))
+        system={"MFC30.DLL": MFC_3_1, "MSVCRT20.DLL": CRT_2_5, "MFCEXTRA.DLL": Pe("1.2.0.0")}),
+    on_wine=PlatformDifference(WINE_BUILTIN_MSVCRT20, system={
+        "MFC30.DLL": MFC_3_1, "MSVCRT20.DLL": CRT_2_0, "MFCEXTRA.DLL": Pe("1.2.0.0")})))
