@@ -1,0 +1,100 @@
+// FindFirstFileA, FindNextFileA and FindClose: the platform's wildcards, the
+// find data, and the errors of a search.
+#include "layer_test_support.h"
+
+namespace {
+
+using layer_test::FindNames;
+using layer_test::ScratchDir;
+using Names = std::set<std::string>;
+
+class FindFiles : public testing::Test {
+protected:
+    FindFiles()
+    {
+        for (const char* name : {"mfc30.dll", "MFCX.DLL", "MFC.DLLX", "XMFC.DLL", "readme"})
+            dir_.Write(name, "12345");
+        dir_.MakeSubdir("MFCSUB.DLL");
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(FindFiles, WildcardsIgnoreLetterCase)
+{
+    struct Case {
+        const char* pattern;
+        Names names;
+    } cases[] = {
+        {"MFC*", {"mfc30.dll", "MFCX.DLL", "MFC.DLLX", "MFCSUB.DLL"}},
+        {"mfc*.dll*", {"mfc30.dll", "MFCX.DLL", "MFCSUB.DLL", "MFC.DLLX"}},
+        {"MFC?.DLL", {"MFCX.DLL"}},
+        {"MFC??.DLL", {"mfc30.dll"}},
+        {"*MFC*", {"mfc30.dll", "MFCX.DLL", "MFC.DLLX", "XMFC.DLL", "MFCSUB.DLL"}},
+        {"*.DLLX", {"MFC.DLLX"}},
+        {"Mfc30.Dll", {"mfc30.dll"}},
+        {"readme", {"readme"}},
+        {"*.*", {".", "..", "mfc30.dll", "MFCX.DLL", "MFC.DLLX", "XMFC.DLL", "readme",
+                 "MFCSUB.DLL"}},
+        {"MFC*.DL", {"error 2"}},
+        {"?MFC.DLL", {"XMFC.DLL"}},
+        {"?mfc30.dll", {"error 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(FindNames(dir_.Win(c.pattern)), c.names);
+    }
+}
+
+// A three-letter extension in the pattern matches that extension only in the
+// native layer, which keeps no 8.3 aliases. Wine matches "MFC.DLLX" too, as
+// Windows does through that file's alias MFC~1.DLL.
+TEST_F(FindFiles, ExtensionIsMatchedWhole)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine matches MFC*.DLL to MFC.DLLX too, as Windows does through its 8.3 alias";
+#endif
+    EXPECT_EQ(FindNames(dir_.Win("MFC*.DLL")), (Names{"mfc30.dll", "MFCX.DLL", "MFCSUB.DLL"}));
+    EXPECT_EQ(FindNames(dir_.Win("mfc*.dll")), (Names{"mfc30.dll", "MFCX.DLL", "MFCSUB.DLL"}));
+}
+
+TEST_F(FindFiles, MissingFolderIsAPathError)
+{
+    EXPECT_EQ(FindNames(dir_.Win("absent\\*.DLL")), (Names{"error 3"}));
+}
+
+TEST_F(FindFiles, FindDataCarriesSizeAndAttributes)
+{
+    dir_.Write("big.bin", std::string(70000, 'b'));
+    dir_.SetReadOnly("readme", true);
+    struct Case {
+        const char* name;
+        DWORD size;
+        DWORD set;    // attribute bits that must be there
+        DWORD clear;  // and those that must not
+    } cases[] = {
+        {"big.bin", 70000, 0, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY},
+        {"readme", 5, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_DIRECTORY},
+        {"MFCSUB.DLL", 0, FILE_ATTRIBUTE_DIRECTORY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WIN32_FIND_DATAA data;
+        memset(&data, 0x5A, sizeof(data));
+        HANDLE search = FindFirstFileA(dir_.Win(c.name).c_str(), &data);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+        EXPECT_STREQ(data.cFileName, c.name);
+        EXPECT_EQ(data.nFileSizeLow, c.size);
+        EXPECT_EQ(data.nFileSizeHigh, 0u);
+        EXPECT_EQ(data.dwFileAttributes & c.set, c.set);
+        EXPECT_EQ(data.dwFileAttributes & c.clear, 0u);
+        EXPECT_NE(data.ftLastWriteTime.dwHighDateTime, 0u);
+
+        EXPECT_FALSE(FindNextFileA(search, &data));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
+        EXPECT_FALSE(FindNextFileA(search, &data));  // and stays at the end
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
+        EXPECT_TRUE(FindClose(search));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// What the layer's tests share: scratch folders with Windows names (from the
+// unit tests), small wrappers over the calls under test, and the one fact
+// about the running platform that changes an answer.
+#ifndef LSTINST_TESTS_LAYER_SUPPORT_H
+#define LSTINST_TESTS_LAYER_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_boxes.h"
+#include "test_paths.h"
+
+namespace layer_test {
+
+using test_paths::ScratchDir;
+
+// Under Wine, a process of root writes over and truncates read-only files
+// because Linux lets root do so. Wine's view of /proc tells its user id.
+inline bool WineRunsAsRoot()
+{
+#ifdef _WIN32
+    static const bool root = [] {
+        std::ifstream status("Z:\\proc\\self\\status");
+        std::string label;
+        long uid = -1;
+        while (status >> label) {
+            if (label == "Uid:" && status >> uid)
+                return uid == 0;
+        }
+        return false;
+    }();
+    return root;
+#else
+    return false;
+#endif
+}
+
+#define LAYER_SKIP_IF_WINE_ROOT() \
+    if (layer_test::WineRunsAsRoot()) \
+        GTEST_SKIP() << "Wine run by root writes over read-only files, as Linux lets root"
+
+// The names FindFirstFileA/FindNextFileA give for a pattern, or the error of
+// FindFirstFileA as "error N".
+inline std::set<std::string> FindNames(const std::string& pattern)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return {"error " + std::to_string(GetLastError())};
+    std::set<std::string> names;
+    do
+        names.insert(data.cFileName);
+    while (FindNextFileA(search, &data));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        names.insert("end error " + std::to_string(GetLastError()));
+    if (!FindClose(search))
+        names.insert("close failed");
+    return names;
+}
+
+// Opens with CreateFileA; the handle is closed when the object goes.
+class File {
+public:
+    File(const std::string& path, DWORD access, DWORD disposition, DWORD attributes = 0)
+        : handle_(CreateFileA(path.c_str(), access, 0, NULL, disposition,
+                              attributes ? attributes : FILE_ATTRIBUTE_NORMAL, NULL)),
+          error_(GetLastError())
+    {
+    }
+    ~File()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    DWORD error() const { return error_; }  // GetLastError right after CreateFileA
+    HANDLE handle() const { return handle_; }
+
+private:
+    HANDLE handle_;
+    DWORD error_;
+};
+
+inline bool IsReadOnly(const std::string& winPath)
+{
+    DWORD attributes = GetFileAttributesA(winPath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace layer_test
+
+#endif

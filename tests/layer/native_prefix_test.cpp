@@ -1,0 +1,180 @@
+// The native layer's own side: the prefix it lays out, drives as links or
+// folders, the drive chosen for a host path, and the box log. Nothing here
+// has a counterpart on Windows.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "layer_test_support.h"
+#include "platform/posix/layer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using layer_test::ScratchDir;
+
+fs::path Prefix() { return fs::path(layer::PrefixDir()); }
+
+// A drive letter mapped for one test, to a link or to a folder of its own.
+class ExtraDrive {
+public:
+    ExtraDrive(char letter, const fs::path& target) : device_(Device(letter))
+    {
+        fs::create_directory_symlink(target, device_);
+    }
+    explicit ExtraDrive(char letter) : device_(Device(letter)) { fs::create_directory(device_); }
+    ~ExtraDrive()
+    {
+        std::error_code ignored;
+        if (fs::is_symlink(device_))
+            fs::remove(device_, ignored);
+        else
+            fs::remove_all(device_, ignored);
+    }
+    const fs::path& Host() const { return device_; }
+
+private:
+    static fs::path Device(char letter) { return Prefix() / "dosdevices" / (std::string(1, letter) + ":"); }
+    fs::path device_;
+};
+
+TEST(Prefix, MissingDrivesAndSystemFolderAreMade)
+{
+    // The test prefix starts with drive M: only.
+    EXPECT_EQ(Prefix(), fs::path(getenv("WINEPREFIX")));
+    EXPECT_EQ(fs::read_symlink(Prefix() / "dosdevices/c:"), fs::path("../drive_c"));
+    EXPECT_EQ(fs::read_symlink(Prefix() / "dosdevices/z:"), fs::path("/"));
+    EXPECT_TRUE(fs::is_directory(Prefix() / "drive_c/windows/system32"));
+    EXPECT_TRUE(fs::is_symlink(Prefix() / "dosdevices/m:"));  // left as it was
+}
+
+TEST(Prefix, DrivesResolveThroughDosdevices)
+{
+    ExtraDrive folderDrive('n');
+    std::ofstream(folderDrive.Host() / "Inside.txt") << "n";
+    struct Case {
+        const char* win;
+        bool found;
+        std::string host;
+    } cases[] = {
+        {"N:\\inside.TXT", true, (folderDrive.Host() / "Inside.txt").string()},
+        {"n:/Inside.txt", true, (folderDrive.Host() / "Inside.txt").string()},
+        {"C:\\WINDOWS\\System32", true, (Prefix() / "dosdevices/c:/windows/system32").string()},
+        {"Z:\\", true, (Prefix() / "dosdevices/z:").string()},
+        {"Q:\\any.txt", false, ""},  // no such drive
+        {"\\\\server\\share\\f", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.win);
+        std::string host;
+        DWORD error = 0;
+        ASSERT_EQ(layer::ToHostPath(c.win, layer::Lookup::Existing, host, &error), c.found);
+        if (c.found)
+            EXPECT_TRUE(fs::equivalent(host, c.host)) << host;
+        else
+            EXPECT_EQ(error, (DWORD)ERROR_PATH_NOT_FOUND);
+    }
+}
+
+TEST(Prefix, ReservedCharactersAreNoName)
+{
+    ScratchDir dir;
+    for (const char* name : {"a<b", "a>b", "a|b", "a\"b", "a*b", "a?b", "a:b"}) {
+        SCOPED_TRACE(name);
+        std::string host;
+        DWORD error = 0;
+        EXPECT_FALSE(layer::ToHostPath(dir.Win(name).c_str(), layer::Lookup::MayCreate, host, &error));
+        EXPECT_EQ(error, (DWORD)ERROR_INVALID_NAME);
+    }
+}
+
+// A host path belongs to the drive with the longest target that holds it.
+TEST(Prefix, HostPathGoesToTheClosestDrive)
+{
+    ScratchDir dir;
+    dir.MakeSubdir("medium/disk1");
+    ExtraDrive medium('n', dir.Host("medium"));
+    struct Case {
+        fs::path host;
+        std::string win;
+    } cases[] = {
+        {dir.Host("medium/disk1/Setup.Lst"), "N:\\disk1\\Setup.Lst"},
+        {dir.Host("medium"), "N:\\"},
+        {dir.Host("other.txt"), dir.Win("other.txt")},  // M:
+        {Prefix() / "drive_c/windows", "C:\\windows"},
+        {"/usr/bin", "Z:\\usr\\bin"},
+        {"/", "Z:\\"},
+        {dir.Host() / u8"caf\u00e9", dir.Win("caf\xE9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.string());
+        EXPECT_EQ(layer::ToWinPath(c.host.string()), c.win);
+    }
+}
+
+TEST(Prefix, ModuleFileNameIsOnTheDriveOfTheProgramsFolder)
+{
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    CHAR name[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(NULL, name, MAX_PATH), 0u);
+    std::string onZ = "Z:" + self.string();
+    for (char& c : onZ)
+        c = c == '/' ? '\\' : c;
+    EXPECT_EQ(std::string(name), onZ);
+
+    ExtraDrive medium('n', self.parent_path());
+    DWORD length = GetModuleFileNameA(NULL, name, MAX_PATH);
+    EXPECT_EQ(std::string(name), "N:\\" + self.filename().string());
+    EXPECT_EQ(length, self.filename().string().size() + 3);
+
+    // Cut to the buffer, NUL-terminated.
+    CHAR small[5];
+    EXPECT_EQ(GetModuleFileNameA(NULL, small, sizeof(small)), sizeof(small));
+    EXPECT_STREQ(small, std::string(name).substr(0, 4).c_str());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+}
+
+// ---- Message boxes ----------------------------------------------------------
+
+class BoxLog : public testing::Test {
+protected:
+    BoxLog() { setenv("LSTINST_BOXLOG", log_.Host("boxes.jsonl").c_str(), 1); }
+    ~BoxLog() override { unsetenv("LSTINST_BOXLOG"); }
+    std::string Log() const { return log_.Read("boxes.jsonl"); }
+    ScratchDir log_;
+};
+
+TEST_F(BoxLog, EachBoxIsOneJsonLine)
+{
+    struct Case {
+        const char* text;
+        const char* caption;
+        UINT style;
+        std::string line;
+    } cases[] = {
+        {"No LST file specified", "Error", 0,
+         R"({"kind":"box","caption":"Error","text":"No LST file specified","style":0})"},
+        {"say \"M:\\DIR\\\"\nnow", "Q\"", MB_ICONWARNING,
+         R"({"kind":"box","caption":"Q\"","text":"say \"M:\\DIR\\\"\nnow","style":48})"},
+        {"caf\xE9 \x80\t\x01", "\xC9", MB_OK,
+         "{\"kind\":\"box\",\"caption\":\"\u00c9\",\"text\":\"caf\u00e9 \u20ac\\t\\u0001\","
+         "\"style\":0}"},
+        {nullptr, nullptr, 0, R"({"kind":"box","caption":"","text":"","style":0})"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageBoxA(NULL, c.text, c.caption, c.style), IDOK);
+        expected += c.line + "\n";
+    }
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(BoxLog, BoxIsDrawnOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    MessageBoxA(NULL, "Failed to copy MFC DLLs", "Error", MB_ICONWARNING);
+    std::string drawn = testing::internal::GetCapturedStderr();
+    for (const char* part : {"Error", "Warning", "Failed to copy MFC DLLs", "[OK]"})
+        EXPECT_NE(drawn.find(part), std::string::npos) << part << " missing in " << drawn;
+}
+
+}  // namespace
