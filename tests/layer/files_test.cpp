@@ -272,6 +272,7 @@ TEST(FileCopy, OntoItselfFailsAndKeepsTheData)
     ScratchDir dir;
     dir.Write("self.bin", "data");
     EXPECT_FALSE(CopyFileA(dir.Win("self.bin").c_str(), dir.Win("SELF.BIN").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
     EXPECT_EQ(dir.Read("self.bin"), "data");
 }
 
