@@ -45,7 +45,7 @@ extern "C" int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, i
     CHAR sourceDir[MAX_PATH];
     ZeroMemory(sourceDir, sizeof(sourceDir));
     GetModuleFileNameA(NULL, sourceDir, MAX_PATH);
-    SplitPath(sourceDir, sourceDir, SPLIT_DIRECTORY);
+    RemoveFileName(sourceDir);
 
     PrepareRuntime(sourceDir, destDir);
 

@@ -52,7 +52,9 @@ int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
     if (source == LZERROR_GLOBALLOC)
         return ShowDecompressionError(owner, IDS_LZ_TOO_MANY_FILES);
 
-    // A destination that fails to open is reported by LZCopy.
+    // A destination that fails to open is reported by LZCopy, which LZ32
+    // answers with LZERROR_BADOUTHANDLE; some LZ32s give LZERROR_WRITE
+    // instead, so the failed open itself names the box.
     INT dest = LZOpenFileA(destPath, &openBuffer, DEST_OPEN_STYLE);
     LONG copied = LZCopy(source, dest);
 
@@ -61,6 +63,6 @@ int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
         LZClose(dest);
 
     if (copied < 0)
-        return ShowDecompressionError(owner, CopyErrorText(copied));
+        return ShowDecompressionError(owner, dest < 0 ? (UINT)IDS_LZ_BAD_DEST : CopyErrorText(copied));
     return 1;
 }

@@ -103,3 +103,11 @@ LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector)
         lstrcpyA(out, directory);
     return out;
 }
+
+LPSTR RemoveFileName(CHAR (&path)[MAX_PATH])
+{
+    LPSTR backslash = FindLast(path, '\\');
+    if (backslash != NULL)
+        *backslash = '\0';
+    return path;
+}

@@ -37,4 +37,11 @@ int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 // extension part longer than SPLIT_PART_SIZE - 1 leaves `out` untouched.
 LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector);
 
+// Cuts `path` in place at its last backslash: "C:\SETUP\INSTALL.EXE" becomes
+// "C:\SETUP", "A:\SETUP.EXE" becomes "A:". Unlike SplitPath's directory
+// part it does not depend on the file name having an extension, so a dot
+// in a folder name cannot cut the path short. A path without a backslash
+// is left as it is.
+LPSTR RemoveFileName(CHAR (&path)[MAX_PATH]);
+
 #endif

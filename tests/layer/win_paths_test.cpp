@@ -148,9 +148,6 @@ TEST_F(WinPaths, MissingFileAndMissingFolderAreTold)
 // has: Windows neither opens the file nor creates one.
 TEST_F(WinPaths, FileNameWithTrailingSeparatorIsRefused)
 {
-#ifndef _WIN32
-    GTEST_SKIP() << "known fault: the native layer drops the trailing separator (reported)";
-#endif
     EXPECT_EQ(GetFileAttributesA(dir_.Win("Sub\\mfc30.dll\\").c_str()), INVALID_FILE_ATTRIBUTES);
     for (const char* name : {"Sub\\mfc30.dll\\", "Sub\\new.txt\\"}) {
         SCOPED_TRACE(name);

@@ -185,6 +185,25 @@ TEST(SplitPath, DirectoryInPlace)
     }
 }
 
+// The program's own path is cut at its last backslash, whatever dots its
+// folders hold: a native program file has no extension.
+TEST(RemoveFileName, CutsAtLastBackslash)
+{
+    struct Case { const char* path; const char* directory; };
+    const Case cases[] = {
+        {"C:\\SETUP\\INSTALL.EXE", "C:\\SETUP"},
+        {"A:\\SETUP.EXE", "A:"},
+        {"Z:\\TMP\\TMP.X1Y2\\MEDIUM\\lstinst", "Z:\\TMP\\TMP.X1Y2\\MEDIUM"},
+        {"C:\\MY.DIR\\SETUP", "C:\\MY.DIR"},
+        {"SETUP.EXE", "SETUP.EXE"},
+    };
+    for (const Case& c : cases) {
+        PathBuffer path(c.path);
+        EXPECT_EQ(RemoveFileName(path.text), path.text);
+        EXPECT_STREQ(path.text, c.directory);
+    }
+}
+
 TEST(SplitPath, OverLongPathOrPartLeavesOutputUntouched)
 {
     struct Case { const char* what; std::string path; bool split; };

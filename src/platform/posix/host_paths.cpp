@@ -112,13 +112,31 @@ std::string FindEntry(const std::string& dir, const std::string& ansiName)
     return match;
 }
 
+// Windows drops a single trailing dot from a path's components, and every
+// trailing dot and blank from its last one: "README." names README.
+std::string TrimmedComponent(const std::string& name, bool last)
+{
+    if (name == "." || name == "..")
+        return name;
+    if (last) {
+        size_t end = name.find_last_not_of(". ");
+        return end == std::string::npos ? name : name.substr(0, end + 1);
+    }
+    if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.')
+        return name.substr(0, name.size() - 1);
+    return name;
+}
+
 // Splits `text` at \ and / into components, dropping empty ones and ".",
-// and applying ".." without climbing above the first component.
-void AppendComponents(const char* text, std::vector<std::string>& parts)
+// and applying ".." without climbing above the first component. Components
+// typed by the caller (`trim`) are trimmed as Windows trims them.
+void AppendComponents(const char* text, std::vector<std::string>& parts, bool trim)
 {
     std::string current;
     for (const char* p = text;; ++p) {
         if (*p == '\0' || IsSeparator(*p)) {
+            if (trim)
+                current = TrimmedComponent(current, *p == '\0');
             if (current == "..") {
                 if (!parts.empty())
                     parts.pop_back();
@@ -198,9 +216,9 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
         } else if (IsSeparator(winPath[0])) {
             current.clear();
         }
-        AppendComponents(current.c_str() + std::min<size_t>(2, current.size()), parts);
+        AppendComponents(current.c_str() + std::min<size_t>(2, current.size()), parts, false);
     }
-    AppendComponents(rest, parts);
+    AppendComponents(rest, parts, true);
 
     std::string resolved = DriveRoot(drive);
     if (resolved.empty())
@@ -224,6 +242,13 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
         resolved += "/" + entry;
         if (!last && !IsDirectory(resolved))
             return false;
+    }
+
+    // "NAME\" names a directory: a file cannot be reached or made that way.
+    size_t length = strlen(winPath);
+    if (IsSeparator(winPath[length - 1]) && !parts.empty() && !IsDirectory(resolved)) {
+        *error = ERROR_INVALID_NAME;
+        return false;
     }
 
     host = resolved;

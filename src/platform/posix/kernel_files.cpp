@@ -388,7 +388,10 @@ extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES
 {
     DWORD error;
     std::string host;
-    if (!layer::ToHostPath(lpPathName, layer::Lookup::MayCreate, host, &error)) {
+    std::string path = lpPathName != nullptr ? lpPathName : "";
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();  // "NEW\" is the directory NEW
+    if (!layer::ToHostPath(path.c_str(), layer::Lookup::MayCreate, host, &error)) {
         SetLastError(error);
         return FALSE;
     }

@@ -19,6 +19,16 @@ struct FindSearch {
 std::mutex g_searchLock;
 std::unordered_set<FindSearch*> g_searches;
 
+// What may stand at the end of a pattern once the name is used up: stars,
+// and a final "." or ".*", which match a name without an extension in the
+// DOS manner ("README.*" finds README).
+bool MatchesEndOfName(const char* pattern)
+{
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0' || strcmp(pattern, ".") == 0 || strcmp(pattern, ".*") == 0;
+}
+
 // The platform's wildcards: '*' any run of characters, '?' any one
 // character, letter case ignored; "*.*" matches every name.
 bool MatchesPattern(const char* pattern, const char* name)
@@ -42,9 +52,7 @@ bool MatchesPattern(const char* pattern, const char* name)
             return false;
         }
     }
-    while (*pattern == '*')
-        ++pattern;
-    return *pattern == '\0';
+    return MatchesEndOfName(pattern);
 }
 
 FILETIME ToFileTime(const timespec& time)

@@ -6,7 +6,7 @@ import os
 
 from harness.fixtures import Cut, Extractor, Lsz, Patch, ReadOnly, Szdd
 from harness.model import (ANY, BAD_DEST, BAD_FORMAT, BAD_SOURCE, LIST_FAILED, MFC_FAILED,
-                           NO_EXTRACTOR_FILES, WRITE_FAILED, Expect, PlatformDifference,
+                           NO_EXTRACTOR_FILES, Expect, PlatformDifference,
                            Prompt, Scenario)
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -81,14 +81,10 @@ SCENARIOS = [
               boxes=[BAD_DEST, LIST_FAILED], dest={"A.TXT": ReadOnly("old a\r\n")},
               on_wine=PlatformDifference(
                   "Wine running as root writes over a read-only file", boxes=[],
-                  dest={"A.TXT": A, "B.TXT": B}) if ROOT else PlatformDifference(
-                  "Wine's LZCopy gives -4, not -2, for a destination that failed to open",
-                  boxes=[WRITE_FAILED, LIST_FAILED])),
+                  dest={"A.TXT": A, "B.TXT": B}) if ROOT else None),
     files_run("missing_destination_directory", "the tool creates no directory",
-              "[Files]\nA.TXT 1 A.TXT\n", None, boxes=[BAD_DEST, LIST_FAILED], dest=None, absent=["APP"],
-              on_wine=PlatformDifference(
-                  "Wine's LZCopy gives -4, not -2, for a destination that failed to open",
-                  boxes=[WRITE_FAILED, LIST_FAILED])),
+              "[Files]\nA.TXT 1 A.TXT\n", None, boxes=[BAD_DEST, LIST_FAILED], dest=None,
+              absent=["APP"]),
     files_run("extractor_entry_with_library", "an .LSZ entry, named in lower case, is extracted",
               "[Files]\nA.TXT 1 A.TXT\ndata.lsz=1\nB.TXT 1 B.TXT\n",
               {"A.TXT": A, "B.TXT": B, "INNER.TXT": NOTES, "ZADIVEVU.DLL": Extractor()},
