@@ -17,259 +17,260 @@ const WORD kTargetStyle = OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE;  // as the
 
 INT Open(const std::string& host, WORD style, OFSTRUCT* record = nullptr)
 {
-  OFSTRUCT local = {};
-  std::string win = WinPath(host);
-  return LZOpenFileA(&win[0], record ? record : &local, style);
+    OFSTRUCT local = {};
+    std::string win = WinPath(host);
+    return LZOpenFileA(&win[0], record ? record : &local, style);
 }
 
 struct CopyResult {
-  LONG result;
-  Bytes written;
+    LONG result;
+    Bytes written;
 };
 
 // Opens both files as the tool does, copies, closes both.
 CopyResult CopyFile(const std::string& source, const std::string& target)
 {
-  INT from = Open(source, OF_READ);
-  INT to = Open(target, kTargetStyle);
-  LONG result = LZCopy(from, to);
-  LZClose(from);
-  LZClose(to);
-  return {result, ReadBytes(target)};
+    INT from = Open(source, OF_READ);
+    INT to = Open(target, kTargetStyle);
+    LONG result = LZCopy(from, to);
+    LZClose(from);
+    LZClose(to);
+    return {result, ReadBytes(target)};
 }
 
-Bytes Packed(const Bytes& data) { return SzddCompress(data.data(), data.size(), 'L'); }
+Bytes Packed(const Bytes& data)
+{
+    return SzddCompress(data.data(), data.size(), 'L');
+}
 
 TEST(Lz32Copy, ExpandsCompressedAndCopiesPlainFiles)
 {
-  std::string dir = ScratchDir();
-  Bytes text = TextLike(300000);
-  // A file that merely starts like the signature is not compressed.
-  Bytes nearly = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x34, 'A', 0, 1, 0, 0, 0, 'x'};
-  struct Case {
-    const char* name;
-    Bytes stored;
-    Bytes expected;
-  } cases[] = {
-      {"MFC30.DL_", Packed(text), text},
-      {"PLAIN.DLL", Noise(2500000, 3), Noise(2500000, 3)},
-      {"EMPTY.TXT", {}, {}},
-      {"EMPTY.DL_", Packed({}), {}},
-      {"NEARLY.DAT", nearly, nearly},
-      {"SHORT.DAT", {'S', 'Z'}, {'S', 'Z'}},
-  };
-  for (const Case& c : cases) {
-    WriteBytes(dir + "/" + c.name, c.stored);
-    WriteBytes(dir + "/OUT", Bytes(10, 'o'));  // an older file is truncated
-    CopyResult r = CopyFile(dir + "/" + c.name, dir + "/OUT");
-    EXPECT_EQ(r.result, (LONG)c.expected.size()) << c.name;
-    EXPECT_TRUE(r.written == c.expected) << c.name;
-  }
+    std::string dir = ScratchDir();
+    Bytes text = TextLike(300000);
+    // A file that merely starts like the signature is not compressed.
+    Bytes nearly = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x34, 'A', 0, 1, 0, 0, 0, 'x'};
+    struct Case {
+        const char* name;
+        Bytes stored;
+        Bytes expected;
+    } cases[] = {
+        {"MFC30.DL_", Packed(text), text},
+        {"PLAIN.DLL", Noise(2500000, 3), Noise(2500000, 3)},
+        {"EMPTY.TXT", {}, {}},
+        {"EMPTY.DL_", Packed({}), {}},
+        {"NEARLY.DAT", nearly, nearly},
+        {"SHORT.DAT", {'S', 'Z'}, {'S', 'Z'}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir + "/" + c.name, c.stored);
+        WriteBytes(dir + "/OUT", Bytes(10, 'o'));  // an older file is truncated
+        CopyResult r = CopyFile(dir + "/" + c.name, dir + "/OUT");
+        EXPECT_EQ(r.result, (LONG)c.expected.size()) << c.name;
+        EXPECT_TRUE(r.written == c.expected) << c.name;
+    }
 }
 
 TEST(Lz32Copy, BadHandles)
 {
-  std::string dir = ScratchDir();
-  WriteBytes(dir + "/IN.TXT", TextLike(100));
-  INT from = Open(dir + "/IN.TXT", OF_READ);
-  INT to = Open(dir + "/OUT.TXT", kTargetStyle);
-  ASSERT_GE(from, 0);
-  ASSERT_GE(to, 0);
-  EXPECT_EQ(LZCopy(-1, to), LZERROR_BADINHANDLE);
-  EXPECT_EQ(LZCopy(123457, to), LZERROR_BADINHANDLE);
-  EXPECT_EQ(LZCopy(from, LZERROR_BADINHANDLE), LZERROR_BADOUTHANDLE);
-  EXPECT_EQ(LZCopy(from, 123457), LZERROR_BADOUTHANDLE);
-  LZClose(from);
-  LZClose(to);
-  EXPECT_EQ(LZCopy(from, to), LZERROR_BADINHANDLE);  // closed
-  LZClose(from);                                     // a second close is harmless
+    std::string dir = ScratchDir();
+    WriteBytes(dir + "/IN.TXT", TextLike(100));
+    INT from = Open(dir + "/IN.TXT", OF_READ);
+    INT to = Open(dir + "/OUT.TXT", kTargetStyle);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    EXPECT_EQ(LZCopy(-1, to), LZERROR_BADINHANDLE);
+    EXPECT_EQ(LZCopy(123457, to), LZERROR_BADINHANDLE);
+    EXPECT_EQ(LZCopy(from, LZERROR_BADINHANDLE), LZERROR_BADOUTHANDLE);
+    EXPECT_EQ(LZCopy(from, 123457), LZERROR_BADOUTHANDLE);
+    LZClose(from);
+    LZClose(to);
+    EXPECT_EQ(LZCopy(from, to), LZERROR_BADINHANDLE);  // closed
+    LZClose(from);                                     // a second close is harmless
 }
 
 TEST(Lz32Open, FailedOpens)
 {
-  std::string dir = ScratchDir();
-  WriteBytes(dir + "/LOCKED.DLL", {'x'});
-  chmod((dir + "/LOCKED.DLL").c_str(), 0444);
-  mkdir((dir + "/FOLDER").c_str(), 0755);
-  struct Case {
-    const char* path;
-    WORD style;
-  } cases[] = {
-      {"/MISSING.DL_", OF_READ},
-      {"/NODIR/FILE.DLL", kTargetStyle},
-      {"/LOCKED.DLL", kTargetStyle},  // read-only, refused even to root
-      {"/FOLDER", kTargetStyle},
-      {"/FOLDER", OF_READ},
-  };
-  for (const Case& c : cases) {
-    OFSTRUCT record = {};
-    EXPECT_EQ(Open(dir + c.path, c.style, &record), LZERROR_BADINHANDLE) << c.path;
-    EXPECT_NE(record.nErrCode, 0) << c.path;
-  }
-  EXPECT_TRUE(ReadBytes(dir + "/LOCKED.DLL") == Bytes{'x'});
-  EXPECT_EQ(LZOpenFileA(nullptr, nullptr, OF_READ), LZERROR_BADINHANDLE);
+    std::string dir = ScratchDir();
+    WriteBytes(dir + "/LOCKED.DLL", {'x'});
+    chmod((dir + "/LOCKED.DLL").c_str(), 0444);
+    mkdir((dir + "/FOLDER").c_str(), 0755);
+    struct Case {
+        const char* path;
+        WORD style;
+    } cases[] = {
+        {"/MISSING.DL_", OF_READ},     {"/NODIR/FILE.DLL", kTargetStyle},
+        {"/LOCKED.DLL", kTargetStyle},  // read-only, refused even to root
+        {"/FOLDER", kTargetStyle},     {"/FOLDER", OF_READ},
+    };
+    for (const Case& c : cases) {
+        OFSTRUCT record = {};
+        EXPECT_EQ(Open(dir + c.path, c.style, &record), LZERROR_BADINHANDLE) << c.path;
+        EXPECT_NE(record.nErrCode, 0) << c.path;
+    }
+    EXPECT_TRUE(ReadBytes(dir + "/LOCKED.DLL") == Bytes{'x'});
+    EXPECT_EQ(LZOpenFileA(nullptr, nullptr, OF_READ), LZERROR_BADINHANDLE);
 }
 
 TEST(Lz32Open, RecordNamesTheFile)
 {
-  std::string dir = ScratchDir();
-  WriteBytes(dir + "/IN.TXT", {'x'});
-  OFSTRUCT record = {};
-  INT h = Open(dir + "/in.txt", OF_READ, &record);
-  ASSERT_GE(h, 0);
-  LZClose(h);
-  EXPECT_EQ(record.cBytes, sizeof(OFSTRUCT));
-  EXPECT_EQ(record.nErrCode, 0);
-  std::string name = record.szPathName;
-  ASSERT_GE(name.size(), 7u);
-  EXPECT_EQ(name.substr(0, 3), "Z:\\");
-  EXPECT_EQ(name.substr(name.size() - 7), "\\IN.TXT");  // the name as it is on disk
+    std::string dir = ScratchDir();
+    WriteBytes(dir + "/IN.TXT", {'x'});
+    OFSTRUCT record = {};
+    INT h = Open(dir + "/in.txt", OF_READ, &record);
+    ASSERT_GE(h, 0);
+    LZClose(h);
+    EXPECT_EQ(record.cBytes, sizeof(OFSTRUCT));
+    EXPECT_EQ(record.nErrCode, 0);
+    std::string name = record.szPathName;
+    ASSERT_GE(name.size(), 7u);
+    EXPECT_EQ(name.substr(0, 3), "Z:\\");
+    EXPECT_EQ(name.substr(name.size() - 7), "\\IN.TXT");  // the name as it is on disk
 
-  Open(dir + "/GONE.TXT", OF_READ, &record);
-  EXPECT_EQ(record.nErrCode, ERROR_FILE_NOT_FOUND);
+    Open(dir + "/GONE.TXT", OF_READ, &record);
+    EXPECT_EQ(record.nErrCode, ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Lz32Open, AtMostSixteenCompressedFiles)
 {
-  std::string dir = ScratchDir();
-  Bytes packed = Packed(TextLike(1000));
-  WriteBytes(dir + "/A.DL_", packed);
-  WriteBytes(dir + "/PLAIN.TXT", TextLike(10));
-  std::vector<INT> open;
-  for (int i = 0; i < 16; ++i) {
-    open.push_back(Open(dir + "/A.DL_", OF_READ));
-    ASSERT_GE(open.back(), 0) << i;
-  }
-  EXPECT_EQ(Open(dir + "/A.DL_", OF_READ), LZERROR_GLOBALLOC);
-  // Plain files and files opened for writing hold no decompression state.
-  INT plain = Open(dir + "/PLAIN.TXT", OF_READ);
-  INT written = Open(dir + "/NEW.DL_", kTargetStyle);
-  EXPECT_GE(plain, 0);
-  EXPECT_GE(written, 0);
-  EXPECT_GE(LZCopy(open[3], written), 0);
-  LZClose(plain);
-  LZClose(written);
-  LZClose(open[0]);
-  open[0] = Open(dir + "/A.DL_", OF_READ);
-  EXPECT_GE(open[0], 0);
-  EXPECT_EQ(Open(dir + "/A.DL_", OF_READ), LZERROR_GLOBALLOC);
-  for (INT h : open)
-    LZClose(h);
-  INT again = Open(dir + "/A.DL_", OF_READ);
-  EXPECT_GE(again, 0);
-  LZClose(again);
+    std::string dir = ScratchDir();
+    Bytes packed = Packed(TextLike(1000));
+    WriteBytes(dir + "/A.DL_", packed);
+    WriteBytes(dir + "/PLAIN.TXT", TextLike(10));
+    std::vector<INT> open;
+    for (int i = 0; i < 16; ++i) {
+        open.push_back(Open(dir + "/A.DL_", OF_READ));
+        ASSERT_GE(open.back(), 0) << i;
+    }
+    EXPECT_EQ(Open(dir + "/A.DL_", OF_READ), LZERROR_GLOBALLOC);
+    // Plain files and files opened for writing hold no decompression state.
+    INT plain = Open(dir + "/PLAIN.TXT", OF_READ);
+    INT written = Open(dir + "/NEW.DL_", kTargetStyle);
+    EXPECT_GE(plain, 0);
+    EXPECT_GE(written, 0);
+    EXPECT_GE(LZCopy(open[3], written), 0);
+    LZClose(plain);
+    LZClose(written);
+    LZClose(open[0]);
+    open[0] = Open(dir + "/A.DL_", OF_READ);
+    EXPECT_GE(open[0], 0);
+    EXPECT_EQ(Open(dir + "/A.DL_", OF_READ), LZERROR_GLOBALLOC);
+    for (INT h : open)
+        LZClose(h);
+    INT again = Open(dir + "/A.DL_", OF_READ);
+    EXPECT_GE(again, 0);
+    LZClose(again);
 }
 
 TEST(Lz32Damage, DamagedSourcesGiveReadErrorAfterWhatCouldBeExpanded)
 {
-  std::string dir = ScratchDir();
-  Bytes text = TextLike(5000);
-  Bytes good = Packed(text);
-  Bytes otherMode = good;
-  otherMode[8] = 'B';
-  Bytes truncated(good.begin(), good.begin() + good.size() / 2);
-  Bytes shortHeader(good.begin(), good.begin() + 11);
-  Bytes tooLong = good;
-  tooLong[12] = 0x10;  // names a megabyte more than the data holds
-  struct Case {
-    const char* name;
-    Bytes stored;
-    size_t expectedSize;
-  } cases[] = {
-      {"mode not A", otherMode, 0},
-      {"truncated", truncated, SIZE_MAX},
-      {"short header", shortHeader, 0},
-      {"length beyond the data", tooLong, text.size()},
-  };
-  for (const Case& c : cases) {
-    WriteBytes(dir + "/BAD.DL_", c.stored);
-    CopyResult r = CopyFile(dir + "/BAD.DL_", dir + "/OUT.DLL");
-    EXPECT_EQ(r.result, LZERROR_READ) << c.name;
-    if (c.expectedSize != SIZE_MAX) {
-      EXPECT_EQ(r.written.size(), c.expectedSize) << c.name;
-    } else {
-      EXPECT_GT(r.written.size(), 0u) << c.name;
+    std::string dir = ScratchDir();
+    Bytes text = TextLike(5000);
+    Bytes good = Packed(text);
+    Bytes otherMode = good;
+    otherMode[8] = 'B';
+    Bytes truncated(good.begin(), good.begin() + good.size() / 2);
+    Bytes shortHeader(good.begin(), good.begin() + 11);
+    Bytes tooLong = good;
+    tooLong[12] = 0x10;  // names a megabyte more than the data holds
+    struct Case {
+        const char* name;
+        Bytes stored;
+        size_t expectedSize;
+    } cases[] = {
+        {"mode not A", otherMode, 0},
+        {"truncated", truncated, SIZE_MAX},
+        {"short header", shortHeader, 0},
+        {"length beyond the data", tooLong, text.size()},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir + "/BAD.DL_", c.stored);
+        CopyResult r = CopyFile(dir + "/BAD.DL_", dir + "/OUT.DLL");
+        EXPECT_EQ(r.result, LZERROR_READ) << c.name;
+        if (c.expectedSize != SIZE_MAX) {
+            EXPECT_EQ(r.written.size(), c.expectedSize) << c.name;
+        } else {
+            EXPECT_GT(r.written.size(), 0u) << c.name;
+        }
+        EXPECT_TRUE(std::equal(r.written.begin(), r.written.end(), text.begin())) << c.name;
     }
-    EXPECT_TRUE(std::equal(r.written.begin(), r.written.end(), text.begin())) << c.name;
-  }
 }
 
 TEST(Lz32Damage, FullDiskGivesWriteError)
 {
-  if (access("/dev/full", W_OK) != 0)
-    GTEST_SKIP() << "no /dev/full";
-  std::string dir = ScratchDir();
-  WriteBytes(dir + "/A.DL_", Packed(TextLike(100000)));
-  WriteBytes(dir + "/A.TXT", TextLike(100000));
-  for (const char* source : {"/A.DL_", "/A.TXT"}) {
-    INT from = Open(dir + source, OF_READ);
-    INT to = Open("/dev/full", kTargetStyle);
-    EXPECT_EQ(LZCopy(from, to), LZERROR_WRITE) << source;
-    LZClose(from);
-    LZClose(to);
-  }
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    std::string dir = ScratchDir();
+    WriteBytes(dir + "/A.DL_", Packed(TextLike(100000)));
+    WriteBytes(dir + "/A.TXT", TextLike(100000));
+    for (const char* source : {"/A.DL_", "/A.TXT"}) {
+        INT from = Open(dir + source, OF_READ);
+        INT to = Open("/dev/full", kTargetStyle);
+        EXPECT_EQ(LZCopy(from, to), LZERROR_WRITE) << source;
+        LZClose(from);
+        LZClose(to);
+    }
 }
 
 // The prompt keeps its place in LSTINST_ANSWERS for the whole process, so
 // each case runs in a child of its own. Returns the open's result.
 INT OpenWithPromptInChild(const std::string& host, const char* answers, const std::string& log)
 {
-  pid_t child = fork();
-  if (child == 0) {
-    setenv("LSTINST_ANSWERS", answers, 1);
-    setenv("LSTINST_BOXLOG", log.c_str(), 1);
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    INT h = Open(host, OF_PROMPT);
-    _exit(h >= 0 ? 0 : -h);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? -WEXITSTATUS(status) : -100;
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("LSTINST_ANSWERS", answers, 1);
+        setenv("LSTINST_BOXLOG", log.c_str(), 1);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, STDIN_FILENO);
+        dup2(devnull, STDERR_FILENO);
+        INT h = Open(host, OF_PROMPT);
+        _exit(h >= 0 ? 0 : -h);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? -WEXITSTATUS(status) : -100;
 }
 
 int CountLines(const std::string& text, const std::string& line)
 {
-  int count = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-    ++count;
-  return count;
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
 }
 
 TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
 {
-  std::string dir = ScratchDir();
-  WriteBytes(dir + "/THERE.DL_", Packed(TextLike(10)));
-  std::string missing = dir + "/DISK2.DL_";
-  struct Case {
-    const char* name;
-    std::string path;
-    const char* answers;
-    INT result;
-    int retries;
-    int cancels;
-  } cases[] = {
-      {"cancel", missing, "c", LZERROR_BADINHANDLE, 0, 1},
-      {"two retries then cancel", missing, "rrc", LZERROR_BADINHANDLE, 2, 1},
-      {"answers run out", missing, "r", LZERROR_BADINHANDLE, 1, 1},
-      {"file there: no prompt", dir + "/THERE.DL_", "c", 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    std::string log = dir + "/boxes.log";
-    unlink(log.c_str());
-    EXPECT_EQ(OpenWithPromptInChild(c.path, c.answers, log), c.result) << c.name;
-    std::string lines;
-    for (uint8_t b : ReadBytes(log))
-      lines += (char)b;
-    EXPECT_EQ(CountLines(lines, "\"answer\":\"retry\""), c.retries) << c.name << lines;
-    EXPECT_EQ(CountLines(lines, "\"answer\":\"cancel\""), c.cancels) << c.name << lines;
-    EXPECT_EQ(CountLines(lines, "{\"kind\":\"prompt\""), c.retries + c.cancels) << c.name;
-    if (c.cancels > 0) {
-      EXPECT_NE(lines.find("DISK2.DL_\""), std::string::npos) << lines;
+    std::string dir = ScratchDir();
+    WriteBytes(dir + "/THERE.DL_", Packed(TextLike(10)));
+    std::string missing = dir + "/DISK2.DL_";
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* answers;
+        INT result;
+        int retries;
+        int cancels;
+    } cases[] = {
+        {"cancel", missing, "c", LZERROR_BADINHANDLE, 0, 1},
+        {"two retries then cancel", missing, "rrc", LZERROR_BADINHANDLE, 2, 1},
+        {"answers run out", missing, "r", LZERROR_BADINHANDLE, 1, 1},
+        {"file there: no prompt", dir + "/THERE.DL_", "c", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string log = dir + "/boxes.log";
+        unlink(log.c_str());
+        EXPECT_EQ(OpenWithPromptInChild(c.path, c.answers, log), c.result) << c.name;
+        std::string lines;
+        for (uint8_t b : ReadBytes(log))
+            lines += (char)b;
+        EXPECT_EQ(CountLines(lines, "\"answer\":\"retry\""), c.retries) << c.name << lines;
+        EXPECT_EQ(CountLines(lines, "\"answer\":\"cancel\""), c.cancels) << c.name << lines;
+        EXPECT_EQ(CountLines(lines, "{\"kind\":\"prompt\""), c.retries + c.cancels) << c.name;
+        if (c.cancels > 0) {
+            EXPECT_NE(lines.find("DISK2.DL_\""), std::string::npos) << lines;
+        }
     }
-  }
-  EXPECT_FALSE(Exists(missing));
+    EXPECT_FALSE(Exists(missing));
 }
 
 // Retry opens the file again. The prompt is drawn on standard error before
@@ -278,41 +279,41 @@ TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
 // retry.
 TEST(Lz32Prompt, RetryFindsTheFileInsertedMeanwhile)
 {
-  std::string dir = ScratchDir();
-  std::string log = dir + "/prompts.fifo";
-  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
-  std::string late = dir + "/LATE.DL_";
-  int screen[2];
-  ASSERT_EQ(pipe(screen), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    alarm(20);  // never hang the run should the retry not find it
-    setenv("LSTINST_ANSWERS", "rc", 1);
-    setenv("LSTINST_BOXLOG", log.c_str(), 1);
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    dup2(screen[1], STDERR_FILENO);
+    std::string dir = ScratchDir();
+    std::string log = dir + "/prompts.fifo";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    std::string late = dir + "/LATE.DL_";
+    int screen[2];
+    ASSERT_EQ(pipe(screen), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(20);  // never hang the run should the retry not find it
+        setenv("LSTINST_ANSWERS", "rc", 1);
+        setenv("LSTINST_BOXLOG", log.c_str(), 1);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, STDIN_FILENO);
+        dup2(screen[1], STDERR_FILENO);
+        close(screen[0]);
+        _exit(Open(late, OF_PROMPT) >= 0 ? 0 : 1);
+    }
+    close(screen[1]);
+    std::string drawn;
+    char c;
+    while (drawn.find("[Retry]") == std::string::npos && read(screen[0], &c, 1) == 1)
+        drawn += c;
+    WriteBytes(late, Packed(TextLike(10)));
+    int fd = open(log.c_str(), O_RDONLY);
+    std::string line;
+    while (read(fd, &c, 1) == 1)
+        line += c;
+    close(fd);
     close(screen[0]);
-    _exit(Open(late, OF_PROMPT) >= 0 ? 0 : 1);
-  }
-  close(screen[1]);
-  std::string drawn;
-  char c;
-  while (drawn.find("[Retry]") == std::string::npos && read(screen[0], &c, 1) == 1)
-    drawn += c;
-  WriteBytes(late, Packed(TextLike(10)));
-  int fd = open(log.c_str(), O_RDONLY);
-  std::string line;
-  while (read(fd, &c, 1) == 1)
-    line += c;
-  close(fd);
-  close(screen[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_NE(drawn.find("LATE.DL_"), std::string::npos) << drawn;
-  EXPECT_EQ(CountLines(line, "\"answer\":\"retry\""), 1) << line;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_NE(drawn.find("LATE.DL_"), std::string::npos) << drawn;
+    EXPECT_EQ(CountLines(line, "\"answer\":\"retry\""), 1) << line;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -9,151 +9,151 @@
 namespace {
 
 struct Source {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-  size_t chunk;  // largest read handed out, to exercise refills
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    size_t chunk;  // largest read handed out, to exercise refills
 };
 
 long ReadSource(void* context, uint8_t* buffer, size_t size)
 {
-  auto* s = (Source*)context;
-  size_t n = s->size - s->pos;
-  if (n > size)
-    n = size;
-  if (n > s->chunk)
-    n = s->chunk;
-  memcpy(buffer, s->data + s->pos, n);
-  s->pos += n;
-  return (long)n;
+    auto* s = (Source*)context;
+    size_t n = s->size - s->pos;
+    if (n > size)
+        n = size;
+    if (n > s->chunk)
+        n = s->chunk;
+    memcpy(buffer, s->data + s->pos, n);
+    s->pos += n;
+    return (long)n;
 }
 
 struct Sink {
-  Bytes data;
-  size_t capacity = SIZE_MAX;  // a full disk after this many bytes
+    Bytes data;
+    size_t capacity = SIZE_MAX;  // a full disk after this many bytes
 };
 
 bool WriteSink(void* context, const uint8_t* buffer, size_t size)
 {
-  auto* s = (Sink*)context;
-  if (s->data.size() + size > s->capacity)
-    return false;
-  s->data.insert(s->data.end(), buffer, buffer + size);
-  return true;
+    auto* s = (Sink*)context;
+    if (s->data.size() + size > s->capacity)
+        return false;
+    s->data.insert(s->data.end(), buffer, buffer + size);
+    return true;
 }
 
 struct Expanded {
-  layer::SzddResult result;
-  Bytes data;
-  uint64_t written;
+    layer::SzddResult result;
+    Bytes data;
+    uint64_t written;
 };
 
 // Expands a whole SZDD file held in memory.
 Expanded Expand(const Bytes& file, size_t chunk = SIZE_MAX, size_t capacity = SIZE_MAX)
 {
-  Expanded e{layer::SzddResult::Ok, {}, 0};
-  layer::SzddHeader header;
-  if (!layer::ParseSzddHeader(file.data(), file.size(), &header)) {
-    e.result = layer::SzddResult::Truncated;
+    Expanded e{layer::SzddResult::Ok, {}, 0};
+    layer::SzddHeader header;
+    if (!layer::ParseSzddHeader(file.data(), file.size(), &header)) {
+        e.result = layer::SzddResult::Truncated;
+        return e;
+    }
+    Source source{file.data() + layer::kSzddHeaderSize, file.size() - layer::kSzddHeaderSize, 0,
+                  chunk};
+    Sink sink;
+    sink.capacity = capacity;
+    e.result =
+        layer::ExpandSzddData(ReadSource, &source, WriteSink, &sink, header.length, &e.written);
+    e.data = sink.data;
     return e;
-  }
-  Source source{file.data() + layer::kSzddHeaderSize, file.size() - layer::kSzddHeaderSize, 0,
-                chunk};
-  Sink sink;
-  sink.capacity = capacity;
-  e.result = layer::ExpandSzddData(ReadSource, &source, WriteSink, &sink, header.length,
-                                   &e.written);
-  e.data = sink.data;
-  return e;
 }
 
 Bytes Header(uint32_t length, uint8_t mode = 'A')
 {
-  Bytes h = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, mode, 0};
-  for (int i = 0; i < 4; ++i)
-    h.push_back((uint8_t)(length >> (8 * i)));
-  return h;
+    Bytes h = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, mode, 0};
+    for (int i = 0; i < 4; ++i)
+        h.push_back((uint8_t)(length >> (8 * i)));
+    return h;
 }
 
 // A match item's two bytes for window position `pos`, `length` 3..18.
 void Match(Bytes& out, uint32_t pos, size_t length)
 {
-  out.push_back((uint8_t)(pos & 0xFF));
-  out.push_back((uint8_t)(((pos >> 4) & 0xF0) | (length - 3)));
+    out.push_back((uint8_t)(pos & 0xFF));
+    out.push_back((uint8_t)(((pos >> 4) & 0xF0) | (length - 3)));
 }
 
 Bytes Repeated(const char* text, size_t times)
 {
-  Bytes out;
-  for (size_t i = 0; i < times; ++i)
-    out.insert(out.end(), text, text + strlen(text));
-  return out;
+    Bytes out;
+    for (size_t i = 0; i < times; ++i)
+        out.insert(out.end(), text, text + strlen(text));
+    return out;
 }
 
 TEST(SzddRoundTrip, PackedDataExpandsToTheSameBytes)
 {
-  struct Case {
-    const char* name;
-    Bytes data;
-  } cases[] = {
-      {"empty", {}},
-      {"one byte", {'x'}},
-      {"text", TextLike(50000)},
-      {"one repeated byte", Bytes(100000, 'z')},
-      {"short period", Repeated("ab", 30000)},
-      {"noise", Noise(70000, 1)},
-      // More than one output block, so the window is carried across flushes.
-      {"several blocks", TextLike(3 * 1024 * 1024 + 77)},
-  };
-  for (const Case& c : cases) {
-    Bytes packed = SzddCompress(c.data.data(), c.data.size(), 'E');
-    for (size_t chunk : {SIZE_MAX, (size_t)1, (size_t)7}) {
-      if (chunk != SIZE_MAX && c.data.size() > 200000)
-        continue;
-      Expanded e = Expand(packed, chunk);
-      EXPECT_EQ(e.result, layer::SzddResult::Ok) << c.name << " chunk " << chunk;
-      EXPECT_TRUE(e.data == c.data) << c.name << " chunk " << chunk;
+    struct Case {
+        const char* name;
+        Bytes data;
+    } cases[] = {
+        {"empty", {}},
+        {"one byte", {'x'}},
+        {"text", TextLike(50000)},
+        {"one repeated byte", Bytes(100000, 'z')},
+        {"short period", Repeated("ab", 30000)},
+        {"noise", Noise(70000, 1)},
+        // More than one output block, so the window is carried across flushes.
+        {"several blocks", TextLike(3 * 1024 * 1024 + 77)},
+    };
+    for (const Case& c : cases) {
+        Bytes packed = SzddCompress(c.data.data(), c.data.size(), 'E');
+        for (size_t chunk : {SIZE_MAX, (size_t)1, (size_t)7}) {
+            if (chunk != SIZE_MAX && c.data.size() > 200000)
+                continue;
+            Expanded e = Expand(packed, chunk);
+            EXPECT_EQ(e.result, layer::SzddResult::Ok) << c.name << " chunk " << chunk;
+            EXPECT_TRUE(e.data == c.data) << c.name << " chunk " << chunk;
+        }
     }
-  }
 }
 
 TEST(SzddRoundTrip, PackerReallyCompresses)
 {
-  Bytes text = TextLike(100000);
-  EXPECT_LT(SzddCompress(text.data(), text.size(), 0).size(), text.size() / 3);
+    Bytes text = TextLike(100000);
+    EXPECT_LT(SzddCompress(text.data(), text.size(), 0).size(), text.size() / 3);
 }
 
 TEST(SzddWindow, MatchesReadTheInitialSpacesAndTheFullWindow)
 {
-  // A match into the window before any output reads the spaces it starts with.
-  Bytes blanks = Header(5);
-  blanks.push_back(0x00);
-  Match(blanks, 0x000, 5);
-  EXPECT_TRUE(Expand(blanks).data == Bytes(5, ' '));
+    // A match into the window before any output reads the spaces it starts with.
+    Bytes blanks = Header(5);
+    blanks.push_back(0x00);
+    Match(blanks, 0x000, 5);
+    EXPECT_TRUE(Expand(blanks).data == Bytes(5, ' '));
 
-  // Overlapping match: one literal then 18 copies of it.
-  Bytes run = Header(19);
-  run.push_back(0x01);
-  run.push_back('q');
-  Match(run, 0xFF0, 18);
-  EXPECT_TRUE(Expand(run).data == Bytes(19, 'q'));
+    // Overlapping match: one literal then 18 copies of it.
+    Bytes run = Header(19);
+    run.push_back(0x01);
+    run.push_back('q');
+    Match(run, 0xFF0, 18);
+    EXPECT_TRUE(Expand(run).data == Bytes(19, 'q'));
 
-  // 4096 literals, then a match at the current window position, which is a
-  // distance of the whole window: it repeats the first bytes.
-  Bytes full = Header(4096 + 3);
-  Bytes expected;
-  for (int group = 0; group < 512; ++group) {
-    full.push_back(0xFF);
-    for (int i = 0; i < 8; ++i) {
-      uint8_t b = (uint8_t)('a' + (group * 8 + i) % 26);
-      full.push_back(b);
-      expected.push_back(b);
+    // 4096 literals, then a match at the current window position, which is a
+    // distance of the whole window: it repeats the first bytes.
+    Bytes full = Header(4096 + 3);
+    Bytes expected;
+    for (int group = 0; group < 512; ++group) {
+        full.push_back(0xFF);
+        for (int i = 0; i < 8; ++i) {
+            uint8_t b = (uint8_t)('a' + (group * 8 + i) % 26);
+            full.push_back(b);
+            expected.push_back(b);
+        }
     }
-  }
-  full.push_back(0x00);
-  Match(full, 0xFF0, 3);
-  expected.insert(expected.end(), {'a', 'b', 'c'});
-  EXPECT_TRUE(Expand(full).data == expected);
+    full.push_back(0x00);
+    Match(full, 0xFF0, 3);
+    expected.insert(expected.end(), {'a', 'b', 'c'});
+    EXPECT_TRUE(Expand(full).data == expected);
 }
 
 // Streams of random items, every length 3..18 and every distance 1..4096,
@@ -162,85 +162,85 @@ TEST(SzddWindow, MatchesReadTheInitialSpacesAndTheFullWindow)
 // bytes before the start are spaces.
 TEST(SzddWindow, RandomItemsOfEveryLengthAndDistance)
 {
-  uint32_t seed = 5;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  Bytes expected;
-  Bytes stream;
-  while (expected.size() < 400000) {
-    size_t flagAt = stream.size();
-    stream.push_back(0);
-    for (int item = 0; item < 8; ++item) {
-      if (next() % 3 == 0) {
-        stream[flagAt] |= (uint8_t)(1u << item);
-        uint8_t b = (uint8_t)(next() >> 24);
-        stream.push_back(b);
-        expected.push_back(b);
-        continue;
-      }
-      uint32_t r = next();
-      size_t distance = r % 4 == 0 ? 1 + (r >> 8) % 4096 : 1 + (r >> 8) % 24;
-      size_t count = 3 + (next() >> 8) % 16;
-      uint32_t here = (uint32_t)(expected.size() + 0xFF0) & 0xFFF;
-      Match(stream, (here - (uint32_t)distance) & 0xFFF, count);
-      for (size_t i = 0; i < count; ++i) {
-        size_t at = expected.size();
-        expected.push_back(at >= distance ? expected[at - distance] : ' ');
-      }
+    uint32_t seed = 5;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    Bytes expected;
+    Bytes stream;
+    while (expected.size() < 400000) {
+        size_t flagAt = stream.size();
+        stream.push_back(0);
+        for (int item = 0; item < 8; ++item) {
+            if (next() % 3 == 0) {
+                stream[flagAt] |= (uint8_t)(1u << item);
+                uint8_t b = (uint8_t)(next() >> 24);
+                stream.push_back(b);
+                expected.push_back(b);
+                continue;
+            }
+            uint32_t r = next();
+            size_t distance = r % 4 == 0 ? 1 + (r >> 8) % 4096 : 1 + (r >> 8) % 24;
+            size_t count = 3 + (next() >> 8) % 16;
+            uint32_t here = (uint32_t)(expected.size() + 0xFF0) & 0xFFF;
+            Match(stream, (here - (uint32_t)distance) & 0xFFF, count);
+            for (size_t i = 0; i < count; ++i) {
+                size_t at = expected.size();
+                expected.push_back(at >= distance ? expected[at - distance] : ' ');
+            }
+        }
     }
-  }
-  Bytes file = Header((uint32_t)expected.size());
-  file.insert(file.end(), stream.begin(), stream.end());
-  for (size_t chunk : {SIZE_MAX, (size_t)13}) {
-    Expanded e = Expand(file, chunk);
-    EXPECT_EQ(e.result, layer::SzddResult::Ok) << chunk;
-    EXPECT_TRUE(e.data == expected) << chunk;
-  }
+    Bytes file = Header((uint32_t)expected.size());
+    file.insert(file.end(), stream.begin(), stream.end());
+    for (size_t chunk : {SIZE_MAX, (size_t)13}) {
+        Expanded e = Expand(file, chunk);
+        EXPECT_EQ(e.result, layer::SzddResult::Ok) << chunk;
+        EXPECT_TRUE(e.data == expected) << chunk;
+    }
 }
 
 TEST(SzddLength, HeaderLengthDecides)
 {
-  Bytes text = TextLike(10000);
-  Bytes packed = SzddCompress(text.data(), text.size(), 0);
+    Bytes text = TextLike(10000);
+    Bytes packed = SzddCompress(text.data(), text.size(), 0);
 
-  Bytes shorter = packed;
-  shorter[10] = 100;  // a length of 100, below the data's
-  shorter[11] = 0;
-  Expanded e = Expand(shorter);
-  EXPECT_EQ(e.result, layer::SzddResult::Ok);
-  EXPECT_TRUE(e.data == Bytes(text.begin(), text.begin() + 100));
+    Bytes shorter = packed;
+    shorter[10] = 100;  // a length of 100, below the data's
+    shorter[11] = 0;
+    Expanded e = Expand(shorter);
+    EXPECT_EQ(e.result, layer::SzddResult::Ok);
+    EXPECT_TRUE(e.data == Bytes(text.begin(), text.begin() + 100));
 
-  Bytes longer = packed;
-  longer[13] = 0x7F;  // far beyond the data
-  e = Expand(longer);
-  EXPECT_EQ(e.result, layer::SzddResult::Truncated);
-  EXPECT_TRUE(e.data == text);  // everything there was, written before the failure
+    Bytes longer = packed;
+    longer[13] = 0x7F;  // far beyond the data
+    e = Expand(longer);
+    EXPECT_EQ(e.result, layer::SzddResult::Truncated);
+    EXPECT_TRUE(e.data == text);  // everything there was, written before the failure
 
-  Bytes zero = packed;
-  zero[10] = zero[11] = zero[12] = zero[13] = 0;
-  e = Expand(zero);
-  EXPECT_EQ(e.result, layer::SzddResult::Ok);
-  EXPECT_TRUE(e.data.empty());
+    Bytes zero = packed;
+    zero[10] = zero[11] = zero[12] = zero[13] = 0;
+    e = Expand(zero);
+    EXPECT_EQ(e.result, layer::SzddResult::Ok);
+    EXPECT_TRUE(e.data.empty());
 }
 
 TEST(SzddDamage, TruncatedDataGivesThePrefixAndFails)
 {
-  Bytes text = TextLike(20000);
-  Bytes packed = SzddCompress(text.data(), text.size(), 0);
-  for (size_t cut = layer::kSzddHeaderSize; cut < packed.size(); cut += 97) {
-    Bytes damaged(packed.begin(), packed.begin() + cut);
-    Expanded e = Expand(damaged);
-    ASSERT_EQ(e.result, layer::SzddResult::Truncated) << cut;
-    ASSERT_LT(e.data.size(), text.size());
-    ASSERT_TRUE(std::equal(e.data.begin(), e.data.end(), text.begin())) << cut;
-  }
+    Bytes text = TextLike(20000);
+    Bytes packed = SzddCompress(text.data(), text.size(), 0);
+    for (size_t cut = layer::kSzddHeaderSize; cut < packed.size(); cut += 97) {
+        Bytes damaged(packed.begin(), packed.begin() + cut);
+        Expanded e = Expand(damaged);
+        ASSERT_EQ(e.result, layer::SzddResult::Truncated) << cut;
+        ASSERT_LT(e.data.size(), text.size());
+        ASSERT_TRUE(std::equal(e.data.begin(), e.data.end(), text.begin())) << cut;
+    }
 }
 
 TEST(SzddDamage, FailedWriteIsReported)
 {
-  Bytes text = TextLike(3 * 1024 * 1024);
-  Bytes packed = SzddCompress(text.data(), text.size(), 0);
-  Expanded e = Expand(packed, SIZE_MAX, 1024 * 1024 + 1);
-  EXPECT_EQ(e.result, layer::SzddResult::WriteFailed);
+    Bytes text = TextLike(3 * 1024 * 1024);
+    Bytes packed = SzddCompress(text.data(), text.size(), 0);
+    Expanded e = Expand(packed, SIZE_MAX, 1024 * 1024 + 1);
+    EXPECT_EQ(e.result, layer::SzddResult::WriteFailed);
 }
 
 // Random damage: any byte of the data and the length may be wrong. Nothing
@@ -248,62 +248,63 @@ TEST(SzddDamage, FailedWriteIsReported)
 // sanitizer build checks the reads).
 TEST(SzddDamage, RandomCorruptionIsSafe)
 {
-  Bytes text = TextLike(30000);
-  Bytes packed = SzddCompress(text.data(), text.size(), 0);
-  uint32_t seed = 99;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int round = 0; round < 300; ++round) {
-    Bytes damaged = packed;
-    int flips = 1 + (int)(next() % 20);
-    for (int i = 0; i < flips; ++i)
-      damaged[layer::kSzddHeaderSize + next() % (damaged.size() - layer::kSzddHeaderSize)] =
-          (uint8_t)next();
-    if (round % 3 == 0)
-      damaged.resize(layer::kSzddHeaderSize + next() % (damaged.size() - layer::kSzddHeaderSize));
-    if (round % 5 == 0)
-      damaged[10 + next() % 4] = (uint8_t)next();
-    layer::SzddHeader header;
-    ASSERT_TRUE(layer::ParseSzddHeader(damaged.data(), damaged.size(), &header));
-    Expanded e = Expand(damaged);
-    ASSERT_LE(e.data.size(), header.length);
-    ASSERT_EQ(e.written, e.data.size());
-  }
+    Bytes text = TextLike(30000);
+    Bytes packed = SzddCompress(text.data(), text.size(), 0);
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = packed;
+        int flips = 1 + (int)(next() % 20);
+        for (int i = 0; i < flips; ++i)
+            damaged[layer::kSzddHeaderSize + next() % (damaged.size() - layer::kSzddHeaderSize)] =
+                (uint8_t)next();
+        if (round % 3 == 0)
+            damaged.resize(layer::kSzddHeaderSize +
+                           next() % (damaged.size() - layer::kSzddHeaderSize));
+        if (round % 5 == 0)
+            damaged[10 + next() % 4] = (uint8_t)next();
+        layer::SzddHeader header;
+        ASSERT_TRUE(layer::ParseSzddHeader(damaged.data(), damaged.size(), &header));
+        Expanded e = Expand(damaged);
+        ASSERT_LE(e.data.size(), header.length);
+        ASSERT_EQ(e.written, e.data.size());
+    }
 }
 
 TEST(SzddHeaderTest, SignatureAndFields)
 {
-  Bytes h = Header(0x01020304, 'B');
-  h[9] = 'E';
-  layer::SzddHeader header;
-  ASSERT_TRUE(layer::ParseSzddHeader(h.data(), h.size(), &header));
-  EXPECT_EQ(header.mode, 'B');
-  EXPECT_EQ(header.missingChar, 'E');
-  EXPECT_EQ(header.length, 0x01020304u);
-  EXPECT_FALSE(layer::ParseSzddHeader(h.data(), 13, &header));
-  h[3] = 'Q';
-  EXPECT_FALSE(layer::HasSzddMagic(h.data(), h.size()));
+    Bytes h = Header(0x01020304, 'B');
+    h[9] = 'E';
+    layer::SzddHeader header;
+    ASSERT_TRUE(layer::ParseSzddHeader(h.data(), h.size(), &header));
+    EXPECT_EQ(header.mode, 'B');
+    EXPECT_EQ(header.missingChar, 'E');
+    EXPECT_EQ(header.length, 0x01020304u);
+    EXPECT_FALSE(layer::ParseSzddHeader(h.data(), 13, &header));
+    h[3] = 'Q';
+    EXPECT_FALSE(layer::HasSzddMagic(h.data(), h.size()));
 }
 
 TEST(SzddNames, PackedNameAndMissingCharacter)
 {
-  struct Case {
-    const char* name;
-    const char* packed;
-    uint8_t missing;
-  } cases[] = {
-      {"SETUP.EXE", "SETUP.EX_", 'E'}, {"README.TXT", "README.TX_", 'T'},
-      {"MFC30.DLL", "MFC30.DL_", 'L'}, {"A.B", "A.B_", 0},
-      {"DATA.CF", "DATA.CF_", 0},      {"MAKEFILE", "MAKEFILE._", 0},
-      {"PAGE.HTML", "PAGE.HTM_", 'L'}, {"LIB.V1.DLL", "LIB.V1.DL_", 'L'},
-  };
-  for (const Case& c : cases) {
-    uint8_t missing = 0xFF;
-    EXPECT_EQ(SzddPackedName(c.name, &missing), c.packed) << c.name;
-    EXPECT_EQ(missing, c.missing) << c.name;
-  }
-  Bytes packed = SzddCompress(nullptr, 0, 'E');
-  EXPECT_EQ(packed[8], 'A');
-  EXPECT_EQ(packed[9], 'E');
+    struct Case {
+        const char* name;
+        const char* packed;
+        uint8_t missing;
+    } cases[] = {
+        {"SETUP.EXE", "SETUP.EX_", 'E'}, {"README.TXT", "README.TX_", 'T'},
+        {"MFC30.DLL", "MFC30.DL_", 'L'}, {"A.B", "A.B_", 0},
+        {"DATA.CF", "DATA.CF_", 0},      {"MAKEFILE", "MAKEFILE._", 0},
+        {"PAGE.HTML", "PAGE.HTM_", 'L'}, {"LIB.V1.DLL", "LIB.V1.DL_", 'L'},
+    };
+    for (const Case& c : cases) {
+        uint8_t missing = 0xFF;
+        EXPECT_EQ(SzddPackedName(c.name, &missing), c.packed) << c.name;
+        EXPECT_EQ(missing, c.missing) << c.name;
+    }
+    Bytes packed = SzddCompress(nullptr, 0, 'E');
+    EXPECT_EQ(packed[8], 'A');
+    EXPECT_EQ(packed[9], 'E');
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ constexpr size_t kMaxCompressedOpen = 16;  // LZ32's table of decompression stat
 constexpr size_t kCopyBlock = size_t(1) << 20;
 
 struct CompressedState {
-  bool headerComplete;
-  layer::SzddHeader header;
+    bool headerComplete;
+    layer::SzddHeader header;
 };
 
 std::mutex g_lock;
@@ -31,101 +31,104 @@ std::map<int, CompressedState> g_compressed;  // by host descriptor
 
 int FdOfLzHandle(INT handle)
 {
-  if (handle <= 0)
-    return -1;
-  return layer::FdFromHandle((HANDLE)(UINT_PTR)handle);
+    if (handle <= 0)
+        return -1;
+    return layer::FdFromHandle((HANDLE)(UINT_PTR)handle);
 }
 
 // OpenFile records the fully qualified name; a path the layer cannot map is
 // kept as given. Cut to the record's 128 bytes.
 void FillOfStruct(LPOFSTRUCT record, LPCSTR path, bool mayCreate, DWORD error)
 {
-  if (record == nullptr)
-    return;
-  record->cBytes = (BYTE)sizeof(OFSTRUCT);
-  record->fFixedDisk = 1;
-  record->nErrCode = (WORD)error;
-  std::string host;
-  DWORD ignored;
-  std::string full;
-  if (layer::ToHostPath(path, mayCreate ? layer::Lookup::MayCreate : layer::Lookup::Existing,
-                        host, &ignored))
-    full = layer::ToWinPath(host);
-  if (full.empty())
-    full = path;
-  size_t size = full.size() < OFS_MAXPATHNAME - 1 ? full.size() : OFS_MAXPATHNAME - 1;
-  memcpy(record->szPathName, full.data(), size);
-  record->szPathName[size] = '\0';
+    if (record == nullptr)
+        return;
+    record->cBytes = (BYTE)sizeof(OFSTRUCT);
+    record->fFixedDisk = 1;
+    record->nErrCode = (WORD)error;
+    std::string host;
+    DWORD ignored;
+    std::string full;
+    if (layer::ToHostPath(path, mayCreate ? layer::Lookup::MayCreate : layer::Lookup::Existing,
+                          host, &ignored))
+        full = layer::ToWinPath(host);
+    if (full.empty())
+        full = path;
+    size_t size = full.size() < OFS_MAXPATHNAME - 1 ? full.size() : OFS_MAXPATHNAME - 1;
+    memcpy(record->szPathName, full.data(), size);
+    record->szPathName[size] = '\0';
 }
 
 int OpenForStyle(LPCSTR path, WORD style, DWORD* error)
 {
-  bool create = (style & OF_CREATE) != 0;
-  switch (style & 3) {
-  case OF_WRITE:
-    return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Write,
-                              error);
-  case OF_READWRITE: {
-    bool existed;
-    return layer::OpenWinFileAs(path, true, true, create ? CREATE_ALWAYS : OPEN_EXISTING, error,
-                                &existed);
-  }
-  default:
-    return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Read,
-                              error);
-  }
+    bool create = (style & OF_CREATE) != 0;
+    switch (style & 3) {
+        case OF_WRITE:
+            return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Write,
+                                      error);
+        case OF_READWRITE: {
+            bool existed;
+            return layer::OpenWinFileAs(path, true, true, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                                        error, &existed);
+        }
+        default:
+            return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Read,
+                                      error);
+    }
 }
 
 bool IsMissingFile(DWORD error)
 {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 long ReadFd(void* context, uint8_t* buffer, size_t size)
 {
-  int fd = *(int*)context;
-  for (;;) {
-    ssize_t got = read(fd, buffer, size);
-    if (got >= 0)
-      return (long)got;
-    if (errno != EINTR)
-      return -1;
-  }
+    int fd = *(int*)context;
+    for (;;) {
+        ssize_t got = read(fd, buffer, size);
+        if (got >= 0)
+            return (long)got;
+        if (errno != EINTR)
+            return -1;
+    }
 }
 
 bool WriteFd(void* context, const uint8_t* buffer, size_t size)
 {
-  int fd = *(int*)context;
-  while (size > 0) {
-    ssize_t put = write(fd, buffer, size);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;  // ENOSPC and the like
-    buffer += put;
-    size -= (size_t)put;
-  }
-  return true;
+    int fd = *(int*)context;
+    while (size > 0) {
+        ssize_t put = write(fd, buffer, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;  // ENOSPC and the like
+        buffer += put;
+        size -= (size_t)put;
+    }
+    return true;
 }
 
-LONG ByteCount(uint64_t count) { return count > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)count; }
+LONG ByteCount(uint64_t count)
+{
+    return count > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)count;
+}
 
 LONG CopyPlain(int from, int to)
 {
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kCopyBlock]);
-  if (!block)
-    return LZERROR_GLOBALLOC;
-  uint64_t total = 0;
-  for (;;) {
-    long got = ReadFd(&from, block.get(), kCopyBlock);
-    if (got < 0)
-      return LZERROR_READ;
-    if (got == 0)
-      return ByteCount(total);
-    if (!WriteFd(&to, block.get(), (size_t)got))
-      return LZERROR_WRITE;
-    total += (uint64_t)got;
-  }
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kCopyBlock]);
+    if (!block)
+        return LZERROR_GLOBALLOC;
+    uint64_t total = 0;
+    for (;;) {
+        long got = ReadFd(&from, block.get(), kCopyBlock);
+        if (got < 0)
+            return LZERROR_READ;
+        if (got == 0)
+            return ByteCount(total);
+        if (!WriteFd(&to, block.get(), (size_t)got))
+            return LZERROR_WRITE;
+        total += (uint64_t)got;
+    }
 }
 
 }  // namespace
@@ -139,39 +142,39 @@ LONG CopyPlain(int from, int to)
 // enforced: Linux has no mandatory file locks to map them to.
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
 {
-  if (lpFileName == nullptr)
-    return LZERROR_BADINHANDLE;
-  bool create = (wStyle & OF_CREATE) != 0;
-  DWORD error = ERROR_SUCCESS;
-  int fd;
-  for (;;) {
-    fd = OpenForStyle(lpFileName, wStyle, &error);
-    if (fd >= 0 || create || (wStyle & OF_PROMPT) == 0 || !IsMissingFile(error) ||
-        !layer::PromptRetryCancel(lpFileName))
-      break;
-  }
-  FillOfStruct(lpReOpenBuf, lpFileName, create, fd >= 0 ? ERROR_SUCCESS : error);
-  if (fd < 0) {
-    SetLastError(error);
-    return LZERROR_BADINHANDLE;
-  }
-
-  if ((wStyle & 3) == OF_READ && !create) {
-    uint8_t head[layer::kSzddHeaderSize];
-    ssize_t got = pread(fd, head, sizeof(head), 0);
-    if (got > 0 && layer::HasSzddMagic(head, (size_t)got)) {
-      CompressedState state{};
-      state.headerComplete = layer::ParseSzddHeader(head, (size_t)got, &state.header);
-      std::lock_guard<std::mutex> guard(g_lock);
-      if (g_compressed.size() >= kMaxCompressedOpen) {
-        close(fd);
-        return LZERROR_GLOBALLOC;
-      }
-      lseek(fd, (off_t)got, SEEK_SET);
-      g_compressed[fd] = state;
+    if (lpFileName == nullptr)
+        return LZERROR_BADINHANDLE;
+    bool create = (wStyle & OF_CREATE) != 0;
+    DWORD error = ERROR_SUCCESS;
+    int fd;
+    for (;;) {
+        fd = OpenForStyle(lpFileName, wStyle, &error);
+        if (fd >= 0 || create || (wStyle & OF_PROMPT) == 0 || !IsMissingFile(error) ||
+            !layer::PromptRetryCancel(lpFileName))
+            break;
     }
-  }
-  return (INT)(UINT_PTR)layer::HandleFromFd(fd);
+    FillOfStruct(lpReOpenBuf, lpFileName, create, fd >= 0 ? ERROR_SUCCESS : error);
+    if (fd < 0) {
+        SetLastError(error);
+        return LZERROR_BADINHANDLE;
+    }
+
+    if ((wStyle & 3) == OF_READ && !create) {
+        uint8_t head[layer::kSzddHeaderSize];
+        ssize_t got = pread(fd, head, sizeof(head), 0);
+        if (got > 0 && layer::HasSzddMagic(head, (size_t)got)) {
+            CompressedState state{};
+            state.headerComplete = layer::ParseSzddHeader(head, (size_t)got, &state.header);
+            std::lock_guard<std::mutex> guard(g_lock);
+            if (g_compressed.size() >= kMaxCompressedOpen) {
+                close(fd);
+                return LZERROR_GLOBALLOC;
+            }
+            lseek(fd, (off_t)got, SEEK_SET);
+            g_compressed[fd] = state;
+        }
+    }
+    return (INT)(UINT_PTR)layer::HandleFromFd(fd);
 }
 
 // LZCopy: expands a compressed source into the destination, or copies an
@@ -183,44 +186,44 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
 // LZERROR_GLOBALLOC when no buffer can be had.
 extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
 {
-  int from = FdOfLzHandle(hfSource);
-  if (from < 0)
-    return LZERROR_BADINHANDLE;
-  int to = FdOfLzHandle(hfDest);
-  if (to < 0)
-    return LZERROR_BADOUTHANDLE;
+    int from = FdOfLzHandle(hfSource);
+    if (from < 0)
+        return LZERROR_BADINHANDLE;
+    int to = FdOfLzHandle(hfDest);
+    if (to < 0)
+        return LZERROR_BADOUTHANDLE;
 
-  CompressedState state;
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_compressed.find(from);
-    if (found == g_compressed.end())
-      return CopyPlain(from, to);
-    state = found->second;
-  }
-  if (!state.headerComplete || state.header.mode != layer::kSzddModeLzss)
+    CompressedState state;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto found = g_compressed.find(from);
+        if (found == g_compressed.end())
+            return CopyPlain(from, to);
+        state = found->second;
+    }
+    if (!state.headerComplete || state.header.mode != layer::kSzddModeLzss)
+        return LZERROR_READ;
+    uint64_t written = 0;
+    switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, state.header.length, &written)) {
+        case layer::SzddResult::Ok: return ByteCount(written);
+        case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
+        case layer::SzddResult::NoMemory: return LZERROR_GLOBALLOC;
+        case layer::SzddResult::Truncated:
+        case layer::SzddResult::ReadFailed: break;
+    }
     return LZERROR_READ;
-  uint64_t written = 0;
-  switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, state.header.length, &written)) {
-  case layer::SzddResult::Ok: return ByteCount(written);
-  case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
-  case layer::SzddResult::NoMemory: return LZERROR_GLOBALLOC;
-  case layer::SzddResult::Truncated:
-  case layer::SzddResult::ReadFailed: break;
-  }
-  return LZERROR_READ;
 }
 
 // LZClose: closes the file and frees its decompression state, if any.
 // Invalid handles are ignored, as LZClose has no result.
 extern "C" void WINAPI LZClose(INT hFile)
 {
-  int fd = FdOfLzHandle(hFile);
-  if (fd < 0)
-    return;
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_compressed.erase(fd);
-  }
-  CloseHandle((HANDLE)(UINT_PTR)hFile);
+    int fd = FdOfLzHandle(hFile);
+    if (fd < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_compressed.erase(fd);
+    }
+    CloseHandle((HANDLE)(UINT_PTR)hFile);
 }

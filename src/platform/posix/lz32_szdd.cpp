@@ -30,75 +30,77 @@ constexpr size_t kGroupOut = 8 * 18;          // largest decoded group
 constexpr size_t kCopySlack = 32;             // copies and reads that run past their bytes
 
 class Expander {
- public:
-  Expander(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext)
-      : read_(read), readContext_(readContext), write_(write), writeContext_(writeContext) {}
+public:
+    Expander(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext)
+        : read_(read), readContext_(readContext), write_(write), writeContext_(writeContext)
+    {
+    }
 
-  SzddResult Run(uint32_t length, uint64_t* written);
+    SzddResult Run(uint32_t length, uint64_t* written);
 
- private:
-  bool Refill();
-  bool Flush(size_t count);
-  void DecodeGroupsFast(const uint8_t* blockEnd);
-  bool DecodeGroupChecked();  // false when the input ended inside the group
-  uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
+private:
+    bool Refill();
+    bool Flush(size_t count);
+    void DecodeGroupsFast(const uint8_t* blockEnd);
+    bool DecodeGroupChecked();  // false when the input ended inside the group
+    uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
 
-  SzddReadFn read_;
-  void* readContext_;
-  SzddWriteFn write_;
-  void* writeContext_;
+    SzddReadFn read_;
+    void* readContext_;
+    SzddWriteFn write_;
+    void* writeContext_;
 
-  std::unique_ptr<uint8_t[]> out_;
-  std::unique_ptr<uint8_t[]> in_;
-  uint8_t* base_ = nullptr;  // start of the block; the window lies before it
-  uint8_t* o_ = nullptr;     // next output byte
-  const uint8_t* ip_ = nullptr;
-  const uint8_t* iend_ = nullptr;
-  bool inputEnded_ = false;
-  bool readFailed_ = false;
-  uint64_t flushed_ = 0;  // bytes written out before base_
-  uint64_t written_ = 0;
-  uint32_t length_ = 0;
+    std::unique_ptr<uint8_t[]> out_;
+    std::unique_ptr<uint8_t[]> in_;
+    uint8_t* base_ = nullptr;  // start of the block; the window lies before it
+    uint8_t* o_ = nullptr;     // next output byte
+    const uint8_t* ip_ = nullptr;
+    const uint8_t* iend_ = nullptr;
+    bool inputEnded_ = false;
+    bool readFailed_ = false;
+    uint64_t flushed_ = 0;  // bytes written out before base_
+    uint64_t written_ = 0;
+    uint32_t length_ = 0;
 };
 
 bool Expander::Refill()
 {
-  size_t kept = (size_t)(iend_ - ip_);
-  memmove(in_.get(), ip_, kept);
-  ip_ = in_.get();
-  uint8_t* end = in_.get() + kept;
-  uint8_t* limit = in_.get() + kInput;
-  while (end < limit) {
-    long got = read_(readContext_, end, (size_t)(limit - end));
-    if (got < 0) {
-      readFailed_ = true;
-      inputEnded_ = true;
-      break;
+    size_t kept = (size_t)(iend_ - ip_);
+    memmove(in_.get(), ip_, kept);
+    ip_ = in_.get();
+    uint8_t* end = in_.get() + kept;
+    uint8_t* limit = in_.get() + kInput;
+    while (end < limit) {
+        long got = read_(readContext_, end, (size_t)(limit - end));
+        if (got < 0) {
+            readFailed_ = true;
+            inputEnded_ = true;
+            break;
+        }
+        if (got == 0) {
+            inputEnded_ = true;
+            break;
+        }
+        end += got;
     }
-    if (got == 0) {
-      inputEnded_ = true;
-      break;
-    }
-    end += got;
-  }
-  iend_ = end;
-  return !readFailed_;
+    iend_ = end;
+    return !readFailed_;
 }
 
 // Writes `count` bytes of the block (never past the named length) and keeps
 // the last 4 KiB of output in front of the block.
 bool Expander::Flush(size_t count)
 {
-  uint64_t left = length_ - written_;
-  size_t toWrite = count < left ? count : (size_t)left;
-  if (toWrite > 0 && !write_(writeContext_, base_, toWrite))
-    return false;
-  written_ += toWrite;
-  size_t produced = (size_t)(o_ - base_);
-  memmove(out_.get(), o_ - kWindow, kWindow);
-  flushed_ += produced;
-  o_ = base_;
-  return true;
+    uint64_t left = length_ - written_;
+    size_t toWrite = count < left ? count : (size_t)left;
+    if (toWrite > 0 && !write_(writeContext_, base_, toWrite))
+        return false;
+    written_ += toWrite;
+    size_t produced = (size_t)(o_ - base_);
+    memmove(out_.get(), o_ - kWindow, kWindow);
+    flushed_ += produced;
+    o_ = base_;
+    return true;
 }
 
 // Where a match copies from: the position is absolute in the 4 KiB window,
@@ -106,13 +108,13 @@ bool Expander::Flush(size_t count)
 // and 0 stands for a full 4096.
 inline uint8_t* Expander::MatchSource(uint8_t b0, uint8_t b1, size_t* count)
 {
-  uint32_t position = b0 | ((uint32_t)(b1 & 0xF0) << 4);
-  *count = (size_t)(b1 & 0x0F) + 3;
-  uint32_t here = (uint32_t)(flushed_ + (uint64_t)(o_ - base_) + kStartPosition) & kWindowMask;
-  uint32_t distance = (here - position) & kWindowMask;
-  if (distance == 0)
-    distance = kWindow;
-  return o_ - distance;
+    uint32_t position = b0 | ((uint32_t)(b1 & 0xF0) << 4);
+    *count = (size_t)(b1 & 0x0F) + 3;
+    uint32_t here = (uint32_t)(flushed_ + (uint64_t)(o_ - base_) + kStartPosition) & kWindowMask;
+    uint32_t distance = (here - position) & kWindowMask;
+    if (distance == 0)
+        distance = kWindow;
+    return o_ - distance;
 }
 
 // Decodes whole groups while the input holds one and the block has room for
@@ -120,153 +122,153 @@ inline uint8_t* Expander::MatchSource(uint8_t b0, uint8_t b1, size_t* count)
 // the members, which would otherwise be reloaded after each store.
 void Expander::DecodeGroupsFast(const uint8_t* blockEnd)
 {
-  uint8_t* o = o_;
-  const uint8_t* ip = ip_;
-  const uint8_t* inputLimit = iend_ - kGroupIn;
-  const uint8_t* outputLimit = blockEnd - kGroupOut;
-  // Output position of o in the window, less o itself: (ring + o) & mask.
-  uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition) - (uint32_t)(uintptr_t)base_;
-  uint64_t stop = length_ - flushed_;  // output bytes wanted in this block
-  while (ip <= inputLimit && o <= outputLimit && (uint64_t)(o - base_) < stop) {
-    unsigned flags = *ip++;
-    if (flags == 0xFF) {  // eight literals
-      memcpy(o, ip, 8);
-      o += 8;
-      ip += 8;
-      continue;
+    uint8_t* o = o_;
+    const uint8_t* ip = ip_;
+    const uint8_t* inputLimit = iend_ - kGroupIn;
+    const uint8_t* outputLimit = blockEnd - kGroupOut;
+    // Output position of o in the window, less o itself: (ring + o) & mask.
+    uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition) - (uint32_t)(uintptr_t)base_;
+    uint64_t stop = length_ - flushed_;  // output bytes wanted in this block
+    while (ip <= inputLimit && o <= outputLimit && (uint64_t)(o - base_) < stop) {
+        unsigned flags = *ip++;
+        if (flags == 0xFF) {  // eight literals
+            memcpy(o, ip, 8);
+            o += 8;
+            ip += 8;
+            continue;
+        }
+        // Runs of literals are copied 8 bytes at a time (the buffers have slack
+        // for the bytes past the run); `left` counts the group's items still due.
+        unsigned left = 8;
+        for (;;) {
+            unsigned literals = (unsigned)__builtin_ctz(~flags);  // never above left
+            memcpy(o, ip, 8);
+            o += literals;
+            ip += literals;
+            left -= literals;
+            if (left == 0)
+                break;
+            flags >>= literals + 1;
+            --left;
+            uint32_t position = ip[0] | ((uint32_t)(ip[1] & 0xF0) << 4);
+            size_t count = (size_t)(ip[1] & 0x0F) + 3;
+            ip += 2;
+            uint32_t here = (ringBias + (uint32_t)(uintptr_t)o) & kWindowMask;
+            uint32_t distance = ((here - position - 1) & kWindowMask) + 1;  // 0 means 4096
+            const uint8_t* from = o - distance;
+            if (distance >= 8) {
+                // 8-byte steps: each reads only bytes already in place. Bytes past
+                // count are overwritten by what follows.
+                memcpy(o, from, 8);
+                memcpy(o + 8, from + 8, 8);
+                if (count > 16)
+                    memcpy(o + 16, from + 16, 8);
+            } else if (distance == 1) {
+                memset(o, from[0], count);
+            } else {
+                for (size_t i = 0; i < count; ++i)
+                    o[i] = from[i];  // overlapping: repeats the bytes just written
+            }
+            o += count;
+            if (left == 0)
+                break;
+        }
     }
-    // Runs of literals are copied 8 bytes at a time (the buffers have slack
-    // for the bytes past the run); `left` counts the group's items still due.
-    unsigned left = 8;
-    for (;;) {
-      unsigned literals = (unsigned)__builtin_ctz(~flags);  // never above left
-      memcpy(o, ip, 8);
-      o += literals;
-      ip += literals;
-      left -= literals;
-      if (left == 0)
-        break;
-      flags >>= literals + 1;
-      --left;
-      uint32_t position = ip[0] | ((uint32_t)(ip[1] & 0xF0) << 4);
-      size_t count = (size_t)(ip[1] & 0x0F) + 3;
-      ip += 2;
-      uint32_t here = (ringBias + (uint32_t)(uintptr_t)o) & kWindowMask;
-      uint32_t distance = ((here - position - 1) & kWindowMask) + 1;  // 0 means 4096
-      const uint8_t* from = o - distance;
-      if (distance >= 8) {
-        // 8-byte steps: each reads only bytes already in place. Bytes past
-        // count are overwritten by what follows.
-        memcpy(o, from, 8);
-        memcpy(o + 8, from + 8, 8);
-        if (count > 16)
-          memcpy(o + 16, from + 16, 8);
-      } else if (distance == 1) {
-        memset(o, from[0], count);
-      } else {
-        for (size_t i = 0; i < count; ++i)
-          o[i] = from[i];  // overlapping: repeats the bytes just written
-      }
-      o += count;
-      if (left == 0)
-        break;
-    }
-  }
-  o_ = o;
-  ip_ = ip;
+    o_ = o;
+    ip_ = ip;
 }
 
 bool Expander::DecodeGroupChecked()
 {
-  if (ip_ == iend_)
-    return false;
-  unsigned flags = *ip_++;
-  for (int item = 0; item < 8; ++item, flags >>= 1) {
-    if (flags & 1) {
-      if (ip_ == iend_)
+    if (ip_ == iend_)
         return false;
-      *o_++ = *ip_++;
-      continue;
+    unsigned flags = *ip_++;
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+        if (flags & 1) {
+            if (ip_ == iend_)
+                return false;
+            *o_++ = *ip_++;
+            continue;
+        }
+        if (iend_ - ip_ < 2)
+            return false;
+        size_t count;
+        const uint8_t* from = MatchSource(ip_[0], ip_[1], &count);
+        ip_ += 2;
+        for (size_t i = 0; i < count; ++i)
+            o_[i] = from[i];
+        o_ += count;
     }
-    if (iend_ - ip_ < 2)
-      return false;
-    size_t count;
-    const uint8_t* from = MatchSource(ip_[0], ip_[1], &count);
-    ip_ += 2;
-    for (size_t i = 0; i < count; ++i)
-      o_[i] = from[i];
-    o_ += count;
-  }
-  return true;
+    return true;
 }
 
 SzddResult Expander::Run(uint32_t length, uint64_t* written)
 {
-  length_ = length;
-  *written = 0;
-  if (length == 0)
-    return SzddResult::Ok;
-  out_.reset(new (std::nothrow) uint8_t[kWindow + kBlock + kCopySlack]);
-  in_.reset(new (std::nothrow) uint8_t[kInput + kCopySlack]());  // literal runs read ahead
-  if (!out_ || !in_)
-    return SzddResult::NoMemory;
-  memset(out_.get(), ' ', kWindow);
-  base_ = out_.get() + kWindow;
-  o_ = base_;
-  ip_ = iend_ = in_.get();
-  const uint8_t* blockEnd = base_ + kBlock;
+    length_ = length;
+    *written = 0;
+    if (length == 0)
+        return SzddResult::Ok;
+    out_.reset(new (std::nothrow) uint8_t[kWindow + kBlock + kCopySlack]);
+    in_.reset(new (std::nothrow) uint8_t[kInput + kCopySlack]());  // literal runs read ahead
+    if (!out_ || !in_)
+        return SzddResult::NoMemory;
+    memset(out_.get(), ' ', kWindow);
+    base_ = out_.get() + kWindow;
+    o_ = base_;
+    ip_ = iend_ = in_.get();
+    const uint8_t* blockEnd = base_ + kBlock;
 
-  SzddResult result = SzddResult::Ok;
-  for (;;) {
-    if (flushed_ + (uint64_t)(o_ - base_) >= length)
-      break;
-    if ((size_t)(blockEnd - o_) < kGroupOut && !Flush((size_t)(o_ - base_))) {
-      result = SzddResult::WriteFailed;
-      break;
+    SzddResult result = SzddResult::Ok;
+    for (;;) {
+        if (flushed_ + (uint64_t)(o_ - base_) >= length)
+            break;
+        if ((size_t)(blockEnd - o_) < kGroupOut && !Flush((size_t)(o_ - base_))) {
+            result = SzddResult::WriteFailed;
+            break;
+        }
+        if ((size_t)(iend_ - ip_) < kGroupIn && !inputEnded_ && !Refill()) {
+            result = SzddResult::ReadFailed;
+            break;
+        }
+        if ((size_t)(iend_ - ip_) >= kGroupIn) {
+            DecodeGroupsFast(blockEnd);
+        } else if (!DecodeGroupChecked() || ip_ == iend_) {
+            if (readFailed_)
+                result = SzddResult::ReadFailed;
+            break;
+        }
     }
-    if ((size_t)(iend_ - ip_) < kGroupIn && !inputEnded_ && !Refill()) {
-      result = SzddResult::ReadFailed;
-      break;
-    }
-    if ((size_t)(iend_ - ip_) >= kGroupIn) {
-      DecodeGroupsFast(blockEnd);
-    } else if (!DecodeGroupChecked() || ip_ == iend_) {
-      if (readFailed_)
-        result = SzddResult::ReadFailed;
-      break;
-    }
-  }
-  if (result != SzddResult::WriteFailed && !Flush((size_t)(o_ - base_)))
-    result = SzddResult::WriteFailed;
-  if (result == SzddResult::Ok && written_ < length)
-    result = SzddResult::Truncated;
-  *written = written_;
-  return result;
+    if (result != SzddResult::WriteFailed && !Flush((size_t)(o_ - base_)))
+        result = SzddResult::WriteFailed;
+    if (result == SzddResult::Ok && written_ < length)
+        result = SzddResult::Truncated;
+    *written = written_;
+    return result;
 }
 
 }  // namespace
 
 bool HasSzddMagic(const uint8_t* data, size_t size)
 {
-  return size >= kSzddMagicSize && memcmp(data, kMagic, kSzddMagicSize) == 0;
+    return size >= kSzddMagicSize && memcmp(data, kMagic, kSzddMagicSize) == 0;
 }
 
 bool ParseSzddHeader(const uint8_t* data, size_t size, SzddHeader* header)
 {
-  if (size < kSzddHeaderSize || !HasSzddMagic(data, size))
-    return false;
-  header->mode = data[8];
-  header->missingChar = data[9];
-  header->length = (uint32_t)data[10] | (uint32_t)data[11] << 8 | (uint32_t)data[12] << 16 |
-                   (uint32_t)data[13] << 24;
-  return true;
+    if (size < kSzddHeaderSize || !HasSzddMagic(data, size))
+        return false;
+    header->mode = data[8];
+    header->missingChar = data[9];
+    header->length = (uint32_t)data[10] | (uint32_t)data[11] << 8 | (uint32_t)data[12] << 16 |
+                     (uint32_t)data[13] << 24;
+    return true;
 }
 
-SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write,
-                          void* writeContext, uint32_t length, uint64_t* written)
+SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
+                          uint32_t length, uint64_t* written)
 {
-  Expander expander(read, readContext, write, writeContext);
-  return expander.Run(length, written);
+    Expander expander(read, readContext, write, writeContext);
+    return expander.Run(length, written);
 }
 
 }  // namespace layer

@@ -14,9 +14,9 @@ constexpr size_t kSzddHeaderSize = 14;
 constexpr uint8_t kSzddModeLzss = 'A';
 
 struct SzddHeader {
-  uint8_t mode;         // 'A' is the only compression LZ32 knows
-  uint8_t missingChar;  // last character of the name the '_' replaced, or 0
-  uint32_t length;      // size of the expanded data
+    uint8_t mode;         // 'A' is the only compression LZ32 knows
+    uint8_t missingChar;  // last character of the name the '_' replaced, or 0
+    uint32_t length;      // size of the expanded data
 };
 
 // True when the first bytes are the SZDD signature (needs kSzddMagicSize).
@@ -31,17 +31,17 @@ typedef long (*SzddReadFn)(void* context, uint8_t* buffer, size_t size);
 typedef bool (*SzddWriteFn)(void* context, const uint8_t* buffer, size_t size);
 
 enum class SzddResult {
-  Ok,           // `length` bytes written
-  Truncated,    // the data ended before `length` bytes; what was expanded is written
-  ReadFailed,   // the reader reported an error
-  WriteFailed,  // the writer reported an error
-  NoMemory      // the working buffers could not be allocated
+    Ok,           // `length` bytes written
+    Truncated,    // the data ended before `length` bytes; what was expanded is written
+    ReadFailed,   // the reader reported an error
+    WriteFailed,  // the writer reported an error
+    NoMemory      // the working buffers could not be allocated
 };
 
 // Expands the LZSS data that follows a header into exactly `length` bytes
 // (data beyond them is ignored). *written counts the bytes handed to `write`.
-SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write,
-                          void* writeContext, uint32_t length, uint64_t* written);
+SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
+                          uint32_t length, uint64_t* written);
 
 }  // namespace layer
 
