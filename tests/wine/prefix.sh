@@ -3,6 +3,8 @@
 # $TMPDIR/lstinst-wine-$USER). Creation is serialised with a lock, as CTest
 # runs tests in parallel.
 lstinst_wine_prefix() {
+  # No display: a box returns at once instead of waiting for a click.
+  unset DISPLAY WAYLAND_DISPLAY
   : "${LSTINST_TEST_WINEPREFIX:=${TMPDIR:-/tmp}/lstinst-wine-$(id -u)}"
   export WINEPREFIX="$LSTINST_TEST_WINEPREFIX" WINEARCH=win32
   : "${WINEDEBUG:=-all}"

@@ -113,6 +113,9 @@ class WineBackend:
 
     def env(self, **extra):
         env = dict(os.environ)
+        # No display: a box returns at once instead of waiting for a click.
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
         env.update(WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all")
         env.update(extra)
         return env
