@@ -32,6 +32,40 @@ bool StatHost(const std::string& host, struct stat& st) { return stat(host.c_str
 
 }  // namespace
 
+long ReadFull(int fd, void* buffer, size_t size)
+{
+    size_t total = 0;
+    while (total < size) {
+        ssize_t got = read(fd, (char*)buffer + total, size - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        total += (size_t)got;
+    }
+    return (long)total;
+}
+
+bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
+{
+    size_t total = 0;
+    bool ok = true;
+    while (ok && total < size) {
+        ssize_t put = write(fd, (const char*)buffer + total, size - total);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put == 0)
+            errno = ENOSPC;
+        ok = put > 0;
+        total += ok ? (size_t)put : 0;
+    }
+    if (written != nullptr)
+        *written = total;
+    return ok;
+}
+
 DWORD ErrorFromErrno(int error)
 {
     switch (error) {
@@ -202,21 +236,13 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    DWORD total = 0;
-    while (total < nNumberOfBytesToRead) {
-        ssize_t got = read(fd, (char*)lpBuffer + total, nNumberOfBytesToRead - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            SetLastError(layer::ErrorFromErrno(errno));
-            return FALSE;
-        }
-        if (got == 0)
-            break;
-        total += (DWORD)got;
+    long got = layer::ReadFull(fd, lpBuffer, nNumberOfBytesToRead);
+    if (got < 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
     }
     if (lpNumberOfBytesRead != nullptr)
-        *lpNumberOfBytesRead = total;
+        *lpNumberOfBytesRead = (DWORD)got;
     return TRUE;
 }
 
@@ -231,22 +257,13 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    DWORD total = 0;
-    while (total < nNumberOfBytesToWrite) {
-        ssize_t put = write(fd, (const char*)lpBuffer + total, nNumberOfBytesToWrite - total);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            SetLastError(put < 0 ? layer::ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
-            if (lpNumberOfBytesWritten != nullptr)
-                *lpNumberOfBytesWritten = total;
-            return FALSE;
-        }
-        total += (DWORD)put;
-    }
+    size_t written = 0;
+    bool ok = layer::WriteFull(fd, lpBuffer, nNumberOfBytesToWrite, &written);
     if (lpNumberOfBytesWritten != nullptr)
-        *lpNumberOfBytesWritten = total;
-    return TRUE;
+        *lpNumberOfBytesWritten = (DWORD)written;
+    if (!ok)
+        SetLastError(layer::ErrorFromErrno(errno));
+    return ok;
 }
 
 // GetFileSize: low 32 bits returned, high 32 bits through the pointer.
@@ -327,21 +344,9 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     char buffer[1 << 16];
     bool ok = true;
     for (;;) {
-        ssize_t got = read(in, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
-            ssize_t put = write(out, buffer + done, (size_t)(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            ok = put > 0;
-            done += put > 0 ? put : 0;
-        }
-        if (!ok)
+        long got = layer::ReadFull(in, buffer, sizeof(buffer));
+        ok = got >= 0 && layer::WriteFull(out, buffer, (size_t)(got > 0 ? got : 0), nullptr);
+        if (!ok || got == 0)
             break;
     }
     int savedErrno = errno;

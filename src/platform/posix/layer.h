@@ -61,6 +61,14 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error);
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
                   bool* existed);
 
+// Reads until `size` bytes are in or the file ends: the count, or -1 with
+// errno set.
+long ReadFull(int fd, void* buffer, size_t size);
+
+// Writes all `size` bytes; false with errno set (a write that makes no
+// progress counts as ENOSPC). *written, if given, gets what was written.
+bool WriteFull(int fd, const void* buffer, size_t size, size_t* written);
+
 // The Win32 error code for an errno value.
 DWORD ErrorFromErrno(int error);
 

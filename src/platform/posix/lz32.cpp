@@ -95,17 +95,7 @@ long ReadFd(void* context, uint8_t* buffer, size_t size)
 
 bool WriteFd(void* context, const uint8_t* buffer, size_t size)
 {
-    int fd = *(int*)context;
-    while (size > 0) {
-        ssize_t put = write(fd, buffer, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;  // ENOSPC and the like
-        buffer += put;
-        size -= (size_t)put;
-    }
-    return true;
+    return layer::WriteFull(*(int*)context, buffer, size, nullptr);  // false on ENOSPC and the like
 }
 
 LONG ByteCount(uint64_t count)
