@@ -99,15 +99,23 @@ public:
 
     void Write(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream out(Host(name), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
+        WriteHost(Host(name), bytes);
     }
 
     bool Exists(const std::string& name) const { return fs::exists(Host(name)); }
 
-    std::string Read(const std::string& name) const
+    std::string Read(const std::string& name) const { return ReadHost(Host(name)); }
+
+    // The same for a host file anywhere.
+    static void WriteHost(const fs::path& path, const std::string& bytes)
     {
-        std::ifstream in(Host(name), std::ios::binary);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+    }
+
+    static std::string ReadHost(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
