@@ -1,0 +1,144 @@
+// SZDD files: the header parser and the expander on the fuzzer's bytes in
+// memory, checked against a plain ring-buffer decoder, then LZ32's
+// LZOpenFileA/LZCopy on the same bytes as a file, checked against both.
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "fuzz_drive.h"
+#include "platform/platform.h"
+#include "platform/posix/lz32_szdd.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The format in its simplest form: a 4 KiB ring of spaces written from
+// 0xFF0, one flag bit per item from the lowest, set for a literal, clear for
+// a 12-bit position and a 4-bit length less 3. Stops at `length` bytes or
+// where the data ends.
+Bytes ReferenceExpand(const uint8_t* in, size_t size, uint32_t length)
+{
+    uint8_t ring[4096];
+    memset(ring, ' ', sizeof(ring));
+    unsigned here = 0xFF0;
+    Bytes out;
+    size_t i = 0;
+    while (out.size() < length && i < size) {
+        unsigned flags = in[i++];
+        for (int item = 0; item < 8 && out.size() < length; ++item, flags >>= 1) {
+            if (flags & 1) {
+                if (i >= size)
+                    return out;
+                out.push_back(ring[here++ & 4095] = in[i++]);
+                continue;
+            }
+            if (size - i < 2)
+                return out;
+            unsigned position = in[i] | ((in[i + 1] & 0xF0) << 4);
+            unsigned count = (in[i + 1] & 0x0F) + 3;
+            i += 2;
+            for (unsigned k = 0; k < count && out.size() < length; ++k)
+                out.push_back(ring[here++ & 4095] = ring[(position + k) & 4095]);
+        }
+    }
+    return out;
+}
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+};
+
+// Hands out at most 4093 bytes a call, so that the expander's input refill
+// has to loop.
+long ReadMemory(void* context, uint8_t* buffer, size_t size)
+{
+    Input* input = (Input*)context;
+    size_t n = size < input->size ? size : input->size;
+    if (n > 4093)
+        n = 4093;
+    memcpy(buffer, input->data, n);
+    input->data += n;
+    input->size -= n;
+    return (long)n;
+}
+
+bool WriteMemory(void* context, const uint8_t* buffer, size_t size)
+{
+    Bytes* out = (Bytes*)context;
+    out->insert(out->end(), buffer, buffer + size);
+    return true;
+}
+
+Bytes ReadHost(const std::string& host)
+{
+    Bytes bytes;
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    uint8_t block[65536];
+    ssize_t got;
+    while ((got = read(fd, block, sizeof(block))) > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SetUpDrive();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    layer::SzddHeader header;
+    const bool compressed = layer::HasSzddMagic(data, size);
+    const bool complete = layer::ParseSzddHeader(data, size, &header);
+    FUZZ_CHECK(!complete || compressed, "a header without the signature");
+
+    // What LZCopy must give: a plain copy, LZERROR_READ, or the expansion.
+    LONG expected = (LONG)size;
+    Bytes expanded(data, data + size);
+    if (compressed) {
+        expected = LZERROR_READ;
+        expanded.clear();
+    }
+    if (complete && header.mode == layer::kSzddModeLzss) {
+        const uint8_t* payload = data + layer::kSzddHeaderSize;
+        const size_t payloadSize = size - layer::kSzddHeaderSize;
+        Input input = {payload, payloadSize};
+        uint64_t written = 0;
+        layer::SzddResult result =
+            layer::ExpandSzddData(ReadMemory, &input, WriteMemory, &expanded, header.length, &written);
+        FUZZ_CHECK(written == expanded.size(), "written count differs from the bytes written");
+        FUZZ_CHECK(written <= header.length, "more bytes than the header's length");
+        FUZZ_CHECK(result == layer::SzddResult::Ok || result == layer::SzddResult::Truncated,
+                   "memory reads and writes cannot fail");
+        FUZZ_CHECK((result == layer::SzddResult::Ok) == (written == header.length),
+                   "Ok exactly when the whole length is written");
+        FUZZ_CHECK(expanded == ReferenceExpand(payload, payloadSize, header.length),
+                   "expansion differs from the plain decoder");
+        if (result == layer::SzddResult::Ok)
+            expected = (LONG)(written > 0x7FFFFFFF ? 0x7FFFFFFF : written);
+    }
+
+    fuzz::WriteDriveFile("IN.BI_", data, size);
+    std::string in = fuzz::DriveWin("IN.BI_");
+    std::string out = fuzz::DriveWin("OUT.BIN");
+    OFSTRUCT record;
+    INT from = LZOpenFileA(&in[0], &record, OF_READ);
+    INT to = LZOpenFileA(&out[0], &record, OF_CREATE | OF_WRITE);
+    FUZZ_CHECK(from > 0 && to > 0, "LZOpenFileA failed");
+    LONG copied = LZCopy(from, to);
+    LZClose(from);
+    LZClose(to);
+    FUZZ_CHECK(copied == expected, "LZCopy's result");
+    FUZZ_CHECK(ReadHost(fuzz::DriveHost("OUT.BIN")) == expanded, "LZCopy's output");
+    return 0;
+}
