@@ -6,7 +6,7 @@ WIN32 := build/win32
 ASAN := build/asan
 CMAKE_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all native win32 asan demo check deps bench clean
+.PHONY: all native win32 asan demo check deps bench fuzz clean
 
 all: native win32
 
@@ -46,6 +46,9 @@ check: deps native win32 asan
 
 bench: native
 	cmake --build $(NATIVE) --target bench_expand
+
+fuzz:
+	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
