@@ -59,12 +59,16 @@ TEST(LszFormat, PlainNames)
     EXPECT_TRUE(LszIsPlainName(std::string(63, 'X').c_str()));
 }
 
-TEST(LszFormat, SameNameFoldsAsciiLettersOnly)
+// Two names that Windows (and the native layer) take for one file.
+TEST(LszFormat, SameNameFoldsWindows1252Letters)
 {
     EXPECT_TRUE(LszSameName("readme.txt", "README.TXT"));
+    EXPECT_TRUE(LszSameName("\xE9.TXT", "\xC9.TXT"));  // e-acute, E-acute
+    EXPECT_TRUE(LszSameName("\x9A", "\x8A"));          // s-caron, S-caron
+    EXPECT_TRUE(LszSameName("\xFF", "\x9F"));          // y-diaeresis, Y-diaeresis
+    EXPECT_FALSE(LszSameName("\xF7", "\xD7"));         // division and multiplication signs
     EXPECT_FALSE(LszSameName("A.TXT", "A.TXTX"));
     EXPECT_FALSE(LszSameName("A.TXTX", "A.TXT"));
-    EXPECT_FALSE(LszSameName("\xE9", "\xC9"));
 }
 
 TEST(LszFormat, WriterRefusesWhatTheExtractorWouldRefuse)

@@ -6,6 +6,22 @@ namespace {
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
+// Letter case as Windows file systems fold it in Windows-1252: ASCII, the
+// accented letters 0xE0-0xFE (not 0xF7, the division sign), and the four
+// letters whose capitals lie in 0x80-0x9F.
+unsigned char FoldWindows1252(unsigned char c)
+{
+    if (c >= 0xE0 && c != 0xF7 && c != 0xFF)
+        return (unsigned char)(c - 0x20);
+    switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return (unsigned char)FoldAscii((char)c);
+    }
+}
+
 bool IsForbiddenByte(unsigned char c)
 {
     if (c < 0x20 || c == 0x7F)
@@ -61,7 +77,7 @@ bool LszIsPlainName(const char* name)
 bool LszSameName(const char* a, const char* b)
 {
     for (; *a != '\0' || *b != '\0'; ++a, ++b)
-        if (FoldAscii(*a) != FoldAscii(*b))
+        if (FoldWindows1252((unsigned char)*a) != FoldWindows1252((unsigned char)*b))
             return false;
     return true;
 }

@@ -15,8 +15,9 @@ int LszNameLength(const char* field, size_t fieldSize);
 // with or without an extension).
 bool LszIsPlainName(const char* name);
 
-// Whether two names are one file on Windows' case-blind file systems (ASCII
-// letters fold; other bytes compare as they are).
+// Whether two names are one file on Windows' case-blind file systems: the
+// letters of Windows-1252 fold (a and A, e-acute and E-acute), other bytes
+// compare as they are.
 bool LszSameName(const char* a, const char* b);
 
 #endif
