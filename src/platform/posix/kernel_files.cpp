@@ -197,6 +197,17 @@ DWORD AttributesOfHost(const std::string& host)
 
 using layer::FdFromHandle;
 
+// Maps a Win32 path for one of the calls below; on failure sets the last
+// error as the call itself would.
+static bool ResolveForCall(LPCSTR winPath, layer::Lookup lookup, std::string& host)
+{
+    DWORD error;
+    if (layer::ToHostPath(winPath, lookup, host, &error))
+        return true;
+    SetLastError(error);
+    return false;
+}
+
 // CreateFileA: opens or creates a file. Share modes have no Linux
 // equivalent between processes and are not enforced.
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
@@ -300,14 +311,11 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
                                  BOOL bFailIfExists)
 {
-    DWORD error;
     std::string sourceHost;
     std::string targetHost;
-    if (!layer::ToHostPath(lpExistingFileName, layer::Lookup::Existing, sourceHost, &error) ||
-        !layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error)) {
-        SetLastError(error);
+    if (!ResolveForCall(lpExistingFileName, layer::Lookup::Existing, sourceHost) ||
+        !ResolveForCall(lpNewFileName, layer::Lookup::MayCreate, targetHost))
         return FALSE;
-    }
     struct stat source, target;
     if (stat(sourceHost.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -370,12 +378,9 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
 // DeleteFileA: removes a file; directories and read-only files are refused.
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
-    DWORD error;
     std::string host;
-    if (!layer::ToHostPath(lpFileName, layer::Lookup::Existing, host, &error)) {
-        SetLastError(error);
+    if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;
-    }
     struct stat st;
     if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || layer::IsReadOnly(host))) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -391,15 +396,12 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 // CreateDirectoryA: creates one directory; its parent must exist.
 extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {
-    DWORD error;
     std::string host;
     std::string path = lpPathName != nullptr ? lpPathName : "";
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();  // "NEW\" is the directory NEW
-    if (!layer::ToHostPath(path.c_str(), layer::Lookup::MayCreate, host, &error)) {
-        SetLastError(error);
+    if (!ResolveForCall(path.c_str(), layer::Lookup::MayCreate, host))
         return FALSE;
-    }
     if (mkdir(host.c_str(), 0777) != 0) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : layer::ErrorFromErrno(errno));
         return FALSE;
@@ -410,12 +412,9 @@ extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES
 // GetFileAttributesA: directory, read-only, archive, and hidden for dot files.
 extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
 {
-    DWORD error;
     std::string host;
-    if (!layer::ToHostPath(lpFileName, layer::Lookup::Existing, host, &error)) {
-        SetLastError(error);
+    if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return INVALID_FILE_ATTRIBUTES;
-    }
     return layer::AttributesOfHost(host);
 }
 
@@ -424,12 +423,9 @@ extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
 // read-only.
 extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
 {
-    DWORD error;
     std::string host;
-    if (!layer::ToHostPath(lpFileName, layer::Lookup::Existing, host, &error)) {
-        SetLastError(error);
+    if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;
-    }
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
