@@ -84,16 +84,20 @@ class Lsz(Fixture):
 
 
 class Extractor(Fixture):
-    """The sample ZADIVEVU.DLL of the build under test."""
+    """The sample ZADIVEVU.DLL of the build under test, or another library of
+    that build's test libraries by file name (TESTNOEP.DLL: no ZKExtractFile)."""
+
+    def __init__(self, library="ZADIVEVU.DLL"):
+        self.library = library
 
     def needs(self):
-        return {"zadivevu"}
+        return {"library:" + self.library}
 
     def make(self, tools):
-        return tools.extractor()
+        return tools.extractor(self.library)
 
     def __repr__(self):
-        return "Extractor()"
+        return "Extractor(%r)" % self.library
 
 
 class Cut(Fixture):
@@ -193,8 +197,8 @@ class Tools:
         return None, False
 
     def have(self, need):
-        if need == "zadivevu":
-            return self._extractor_path() is not None
+        if need.startswith("library:"):
+            return self._extractor_path(need[len("library:"):]) is not None
         if need == "szdd":
             return self._command("lstpack")[0] is not None or shutil.which("mscompress")
         return self._command(need)[0] is not None
@@ -268,9 +272,9 @@ class Tools:
         with open(out, "rb") as f:
             return f.read()
 
-    def _extractor_path(self):
+    def _extractor_path(self, library="ZADIVEVU.DLL"):
         magic = b"MZ" if self.build == "wine" else b"\x7fELF"
-        names = {"zadivevu.dll", "libzadivevu.so", "zadivevu.so"}
+        names = {library.lower()}
         for top in self.dirs + [self.build_dir]:
             for root, _dirs, files in os.walk(top):
                 if "CMakeFiles" in root:
@@ -281,9 +285,9 @@ class Tools:
                         return p
         return None
 
-    def extractor(self):
-        p = self._extractor_path()
+    def extractor(self, library="ZADIVEVU.DLL"):
+        p = self._extractor_path(library)
         if p is None:
-            raise ToolMissing("zadivevu")
+            raise ToolMissing(library)
         with open(p, "rb") as f:
             return f.read()

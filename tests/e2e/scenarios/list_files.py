@@ -94,6 +94,13 @@ SCENARIOS = [
               "[Files]\nA.TXT 1 A.TXT\nDATA.LSZ=1\nB.TXT 1 B.TXT\n", {"A.TXT": A},
               boxes=[NO_EXTRACTOR_FILES, LIST_FAILED],
               medium={"DATA.LSZ": Lsz({"INNER.TXT": NOTES})}),
+    files_run("extractor_without_entry_point",
+              "a ZADIVEVU.DLL without ZKExtractFile: copied and loaded, but the entry gets the box",
+              "[Files]\nA.TXT 1 A.TXT\nDATA.LSZ=1\nB.TXT 1 B.TXT\n",
+              {"A.TXT": A, "ZADIVEVU.DLL": Extractor("TESTNOEP.DLL")},
+              boxes=[NO_EXTRACTOR_FILES, LIST_FAILED],
+              medium={"ZADIVEVU.DLL": Extractor("TESTNOEP.DLL"),
+                      "DATA.LSZ": Lsz({"INNER.TXT": NOTES})}),
 ]
 
 # Any mix of letter case opens the section; [mfcdll] in lower case ends the
