@@ -6,7 +6,7 @@ WIN32 := build/win32
 ASAN := build/asan
 CMAKE_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all native win32 asan demo check deps bench fuzz clean
+.PHONY: all native win32 asan demo check style deps bench fuzz clean
 
 all: native win32
 
@@ -39,7 +39,10 @@ asan: $(ASAN)/CMakeCache.txt
 demo: deps native
 	demo/run-demo $(NATIVE)
 
-check: deps native win32 asan
+style:
+	scripts/check-style
+
+check: deps style native win32 asan
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN32) --output-on-failure -j $(JOBS)

@@ -12,8 +12,8 @@ int main()
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     GetStartupInfoA(&startup);
-    int showWindow = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow
-                                                               : SW_SHOWDEFAULT;
+    int showWindow =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
 
     return WinMain(GetModuleHandleA(NULL), NULL, tail, showWindow);
 }

@@ -2,27 +2,22 @@
 // run-time DLLs, run the MFCDLL pass and run the Files pass, once each.
 #include "app/winmain.h"
 
-#include "app/app_state.h"
+#include "messages/process_handles.h"
 #include "app/command_line.h"
-#include "app/messages.h"
-#include "app/string_ids.h"
+#include "messages/messages.h"
+#include "messages/string_ids.h"
 #include "listfile/files_pass.h"
 #include "listfile/mfcdll_pass.h"
 #include "paths/path_ops.h"
 #include "sysdll/runtime_refresh.h"
 
 // Takes one switch value; on failure shows why and returns 0.
-static int TakeRequiredSwitch(LPCSTR tail, LPCSTR name, UINT missingTextId,
-                              CHAR (&value)[MAX_PATH])
+static int TakeRequiredSwitch(LPCSTR tail, LPCSTR name, UINT missingTextId, CHAR (&value)[MAX_PATH])
 {
     switch (TakeSwitchValue(tail, name, value)) {
-    case SWITCH_FOUND:
-        return 1;
-    case SWITCH_TOO_LONG:
-        ShowErrorBox(IDS_VALUE_TOO_LONG);
-        return 0;
-    case SWITCH_MISSING:
-        break;
+    case SWITCH_FOUND: return 1;
+    case SWITCH_TOO_LONG: ShowErrorBox(IDS_VALUE_TOO_LONG); return 0;
+    case SWITCH_MISSING: break;
     }
     ShowErrorBox(missingTextId);
     return 0;

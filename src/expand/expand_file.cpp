@@ -1,7 +1,7 @@
 #include "expand/expand_file.h"
 
-#include "app/messages.h"
-#include "app/string_ids.h"
+#include "messages/messages.h"
+#include "messages/string_ids.h"
 #include "paths/path_ops.h"
 
 // Create or truncate, write only, and nobody else writes while we do.
@@ -20,21 +20,15 @@ static int ShowDecompressionError(HWND owner, UINT textId)
 static UINT CopyErrorText(LONG result)
 {
     switch (result) {
-    case LZERROR_READ:
-        return IDS_LZ_BAD_FORMAT;
-    case LZERROR_BADOUTHANDLE:
-        return IDS_LZ_BAD_DEST;
-    case LZERROR_GLOBLOCK:
-        return IDS_LZ_LOCK_FAILED;
-    case LZERROR_WRITE:
-        return IDS_LZ_WRITE_FAILED;
-    default:
-        return IDS_LZ_COPY_FAILED;
+    case LZERROR_READ: return IDS_LZ_BAD_FORMAT;
+    case LZERROR_BADOUTHANDLE: return IDS_LZ_BAD_DEST;
+    case LZERROR_GLOBLOCK: return IDS_LZ_LOCK_FAILED;
+    case LZERROR_WRITE: return IDS_LZ_WRITE_FAILED;
+    default: return IDS_LZ_COPY_FAILED;
     }
 }
 
-int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
-               LPCSTR targetName)
+int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName)
 {
     CHAR sourcePath[MAX_PATH];
     CHAR destPath[MAX_PATH];
@@ -63,6 +57,7 @@ int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
         LZClose(dest);
 
     if (copied < 0)
-        return ShowDecompressionError(owner, dest < 0 ? (UINT)IDS_LZ_BAD_DEST : CopyErrorText(copied));
+        return ShowDecompressionError(owner,
+                                      dest < 0 ? (UINT)IDS_LZ_BAD_DEST : CopyErrorText(copied));
     return 1;
 }

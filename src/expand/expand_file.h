@@ -9,7 +9,6 @@
 // was written; on failure shows a "Decompression Error" box owned by `owner`
 // and returns 0. The names are read before any text is loaded, so they may
 // live in the text slots.
-int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
-               LPCSTR targetName);
+int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName);
 
 #endif

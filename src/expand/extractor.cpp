@@ -1,7 +1,7 @@
 #include "expand/extractor.h"
 
-#include "app/messages.h"
-#include "app/string_ids.h"
+#include "messages/messages.h"
+#include "messages/string_ids.h"
 #include "paths/path_ops.h"
 
 ExtractorState g_extractor = {NULL, NULL};

@@ -8,8 +8,8 @@
 
 // ZKExtractFile(owner, source directory, destination directory, upper-cased
 // source name, 0, 1): non-zero for success.
-typedef LONG(WINAPI* ZKEXTRACTFILE)(HWND owner, LPCSTR sourceDir, LPCSTR destDir,
-                                     LPCSTR sourceName, LONG reserved, LONG mode);
+typedef LONG(WINAPI* ZKEXTRACTFILE)(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
+                                    LONG reserved, LONG mode);
 
 struct ExtractorState {
     ZKEXTRACTFILE entryPoint;  // null until resolved

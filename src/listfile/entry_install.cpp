@@ -1,6 +1,6 @@
 #include "listfile/entry_install.h"
 
-#include "app/app_state.h"
+#include "messages/process_handles.h"
 #include "expand/expand_file.h"
 #include "expand/extractor.h"
 #include "listfile/list_entry.h"

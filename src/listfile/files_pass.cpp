@@ -1,7 +1,7 @@
 #include "listfile/files_pass.h"
 
-#include "app/messages.h"
-#include "app/string_ids.h"
+#include "messages/messages.h"
+#include "messages/string_ids.h"
 #include "listfile/entry_install.h"
 #include "listfile/list_entry.h"
 #include "listfile/list_file.h"
@@ -40,9 +40,8 @@ int ProcessFilesSection(LPCSTR listPath, LPCSTR sourceDir, LPCSTR destDir)
             continue;
 
         ListEntry<FILES_NAME_WIDTH> entry;
-        if (!ParseListEntry(line, entry) ||
-            !InstallListEntry(sourceDir, destDir, entry.source, entry.target,
-                              ShowNoExtractorFiles)) {
+        if (!ParseListEntry(line, entry) || !InstallListEntry(sourceDir, destDir, entry.source,
+                                                              entry.target, ShowNoExtractorFiles)) {
             result = 0;
             break;
         }

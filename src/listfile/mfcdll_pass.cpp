@@ -36,8 +36,7 @@ static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir
 
         ListEntry<MAX_PATH> entry;
         ParseListEntry(line, entry);  // a piece of MAX_PATH - 1 always fits
-        if (!InstallListEntry(sourceDir, destDir, entry.source, entry.target,
-                              ShowNoExtractorMfc))
+        if (!InstallListEntry(sourceDir, destDir, entry.source, entry.target, ShowNoExtractorMfc))
             return 0;
     }
 }
@@ -63,8 +62,7 @@ static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
         ZeroMemory(targetPath, sizeof(targetPath));
         JoinPath(sourcePath, destDir, name);
         JoinPath(targetPath, systemDir, name);
-        if (sourcePath[0] != '\0' && targetPath[0] != '\0' &&
-            ShouldReplace(sourcePath, targetPath))
+        if (sourcePath[0] != '\0' && targetPath[0] != '\0' && ShouldReplace(sourcePath, targetPath))
             CopyFileA(sourcePath, targetPath, FALSE);
     } while (FindNextFileA(search, &found));
 

@@ -1,7 +1,7 @@
 #include "paths/file_probe.h"
 
 // Any file that can be read counts, whatever its attributes.
-#define PROBE_ATTRIBUTES                                                    \
+#define PROBE_ATTRIBUTES                                                        \
     (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | \
      FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_COMPRESSED)
 

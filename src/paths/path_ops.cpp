@@ -19,8 +19,9 @@ LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
     int directoryLength = lstrlenA(directory);
     int nameLength = lstrlenA(name);
-    int separator = (directoryLength > 0 && nameLength > 0 &&
-                     !EndsInBackslash(directory, directoryLength)) ? 1 : 0;
+    int separator =
+        (directoryLength > 0 && nameLength > 0 && !EndsInBackslash(directory, directoryLength)) ? 1
+                                                                                                : 0;
 
     if (directoryLength + separator + nameLength > MAX_PATH - 1) {
         out[0] = '\0';

@@ -1,8 +1,8 @@
 #include "sysdll/runtime_refresh.h"
 
-#include "app/app_state.h"
-#include "app/messages.h"
-#include "app/string_ids.h"
+#include "messages/process_handles.h"
+#include "messages/messages.h"
+#include "messages/string_ids.h"
 #include "expand/expand_file.h"
 #include "expand/extractor.h"
 #include "paths/file_probe.h"
@@ -24,8 +24,7 @@ static const RuntimeDll kRuntimeDlls[] = {
 static void RefreshRuntimeDll(const RuntimeDll& dll, LPCSTR sourceDir, LPCSTR destDir)
 {
     CHAR probePath[MAX_PATH];
-    if (!BuildFilePath(probePath, sourceDir, LoadText(dll.packedName, 0)) ||
-        !FileExists(probePath))
+    if (!BuildFilePath(probePath, sourceDir, LoadText(dll.packedName, 0)) || !FileExists(probePath))
         return;
 
     LPCSTR targetName = LoadText(dll.unpackedName, 1);

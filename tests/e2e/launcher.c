@@ -8,8 +8,8 @@
 int main(void)
 {
     static char commandLine[32768];
-    DWORD length = GetEnvironmentVariableA("LSTINST_E2E_COMMAND_LINE", commandLine,
-                                           sizeof(commandLine));
+    DWORD length =
+        GetEnvironmentVariableA("LSTINST_E2E_COMMAND_LINE", commandLine, sizeof(commandLine));
     if (length == 0 || length >= sizeof(commandLine)) {
         fprintf(stderr, "launcher: LSTINST_E2E_COMMAND_LINE is unset or too long\n");
         return 250;
@@ -19,8 +19,7 @@ int main(void)
     PROCESS_INFORMATION process;
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                        &process)) {
+    if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
         fprintf(stderr, "launcher: CreateProcessA failed, error %lu\n", GetLastError());
         return 251;
     }

@@ -11,9 +11,18 @@
 #include "test_folder.h"
 
 // Host paths of the libraries this folder builds, and of ZADIVEVU.DLL.
-inline std::string RecorderLibrary() { return LSTINST_RECORDER_DLL; }
-inline std::string NoEntryLibrary() { return LSTINST_NO_ENTRY_DLL; }
-inline std::string SampleExtractor() { return LSTINST_ZADIVEVU_DLL; }
+inline std::string RecorderLibrary()
+{
+    return LSTINST_RECORDER_DLL;
+}
+inline std::string NoEntryLibrary()
+{
+    return LSTINST_NO_ENTRY_DLL;
+}
+inline std::string SampleExtractor()
+{
+    return LSTINST_ZADIVEVU_DLL;
+}
 
 inline std::string CurrentTestName()
 {
@@ -26,7 +35,7 @@ inline ZKEXTRACTFILE SampleEntryPoint()
 {
     static ZKEXTRACTFILE entry = [] {
         HMODULE module = LoadLibraryA(BuildTreeWinPath(SampleExtractor()).c_str());
-        FARPROC proc = module ? GetProcAddress(module, EXTRACTOR_ENTRY_NAME) : NULL;
+        FARPROC proc = module ? GetProcAddress(module, EXTRACTOR_ENTRY_NAME) : nullptr;
         return (ZKEXTRACTFILE)(void (*)(void))proc;
     }();
     return entry;

@@ -2,7 +2,7 @@
 // it from there and resolving ZKExtractFile.
 #include <string.h>
 
-#include "app/app_state.h"
+#include "messages/process_handles.h"
 #include "expand/extractor.h"
 #include "extractor_test_support.h"
 
@@ -14,7 +14,7 @@ protected:
     {
         folder_.MakeDir("SRC");
         folder_.MakeDir("DST");
-        g_hInstance = GetModuleHandleA(NULL);
+        g_hInstance = GetModuleHandleA(nullptr);
         // Stale values that LoadExtractor must clear first.
         g_extractor.entryPoint = reinterpret_cast<ZKEXTRACTFILE>(1);
         g_extractor.module = reinterpret_cast<HMODULE>(1);
@@ -40,7 +40,8 @@ TEST_F(LoadExtractorTest, MissingLibraryLeavesStateClearedAndCopiesNothing)
 
 TEST_F(LoadExtractorTest, FileThatIsNotALibraryLeavesStateCleared)
 {
-    WriteHostFile(folder_.Host("SRC/ZADIVEVU.DLL"), Bytes{'n', 'o', 't', ' ', 'a', ' ', 'D', 'L', 'L'});
+    WriteHostFile(folder_.Host("SRC/ZADIVEVU.DLL"),
+                  Bytes{'n', 'o', 't', ' ', 'a', ' ', 'D', 'L', 'L'});
     EXPECT_EQ(Load(), 0);
     EXPECT_EQ(g_extractor.entryPoint, nullptr);
     EXPECT_EQ(g_extractor.module, nullptr);
@@ -99,7 +100,7 @@ TEST_F(LoadExtractorTest, EntryPointReceivesTheSixArgumentsAndAnswersAsTold)
     std::string expectedLog;
     for (const Case& c : cases) {
         SetTestEnvironment("LSTINST_TEST_EXTRACT_RESULT", c.answer);
-        EXPECT_EQ(g_extractor.entryPoint(NULL, source.c_str(), dest.c_str(), "DATA.LSZ", 0, 1),
+        EXPECT_EQ(g_extractor.entryPoint(nullptr, source.c_str(), dest.c_str(), "DATA.LSZ", 0, 1),
                   c.expected)
             << "answer '" << c.answer << "'";
         expectedLog += "0|" + source + "|" + dest + "|DATA.LSZ|0|1\n";

@@ -6,7 +6,10 @@
 
 namespace {
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 int Pack(std::vector<std::string> args)
 {
@@ -37,9 +40,9 @@ protected:
 
 TEST_F(LszPackTest, PacksUpperCasedBaseNamesThatTheExtractorUnpacks)
 {
-    ASSERT_EQ(Pack({folder_.Host("OUT.LSZ"), folder_.Host("in/readme.txt"),
-                    folder_.Host("in/Data.Bin")}),
-              0);
+    ASSERT_EQ(
+        Pack({folder_.Host("OUT.LSZ"), folder_.Host("in/readme.txt"), folder_.Host("in/Data.Bin")}),
+        0);
     Bytes expected;
     std::string error;
     ASSERT_TRUE(BuildLszImage({{"README.TXT", Text("read me\n")}, {"DATA.BIN", {0, 1, 2, 0xFF}}},
@@ -47,7 +50,7 @@ TEST_F(LszPackTest, PacksUpperCasedBaseNamesThatTheExtractorUnpacks)
     EXPECT_EQ(ReadHostFile(folder_.Host("OUT.LSZ")), expected);
 
     ASSERT_NE(SampleEntryPoint(), nullptr);
-    EXPECT_EQ(SampleEntryPoint()(NULL, folder_.Win().c_str(), folder_.Win("DST").c_str(),
+    EXPECT_EQ(SampleEntryPoint()(nullptr, folder_.Win().c_str(), folder_.Win("DST").c_str(),
                                  "OUT.LSZ", 0, 1),
               1);
     EXPECT_EQ(HostFolderNames(folder_.Host("DST")),

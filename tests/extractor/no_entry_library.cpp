@@ -7,4 +7,7 @@
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-TEST_EXPORT LONG WINAPI ZKExtractFiles(LONG value) { return value; }
+TEST_EXPORT LONG WINAPI ZKExtractFiles(LONG value)
+{
+    return value;
+}

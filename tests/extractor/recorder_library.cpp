@@ -18,17 +18,17 @@ namespace {
 
 void AppendLine(LPCSTR winPath, const char* line, DWORD length)
 {
-    HANDLE log = CreateFileA(winPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE log = CreateFileA(winPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE)
         return;
     // Reading to the end puts the file pointer there; then the line follows.
     char skip[512];
     DWORD got = 0;
-    while (ReadFile(log, skip, sizeof(skip), &got, NULL) && got > 0) {
+    while (ReadFile(log, skip, sizeof(skip), &got, nullptr) && got > 0) {
     }
     DWORD put = 0;
-    WriteFile(log, line, length, &put, NULL);
+    WriteFile(log, line, length, &put, nullptr);
     CloseHandle(log);
 }
 
@@ -38,13 +38,13 @@ TEST_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destD
                                       LPCSTR sourceName, LONG reserved, LONG mode)
 {
     char line[1024];
-    int length = snprintf(line, sizeof(line), "%lx|%s|%s|%s|%ld|%ld\n",
-                          (unsigned long)(UINT_PTR)owner, sourceDir ? sourceDir : "(null)",
-                          destDir ? destDir : "(null)", sourceName ? sourceName : "(null)",
-                          (long)reserved, (long)mode);
+    int length =
+        snprintf(line, sizeof(line), "%lx|%s|%s|%s|%ld|%ld\n", (unsigned long)(UINT_PTR)owner,
+                 sourceDir ? sourceDir : "(null)", destDir ? destDir : "(null)",
+                 sourceName ? sourceName : "(null)", (long)reserved, (long)mode);
     const char* logPath = getenv("LSTINST_TEST_EXTRACT_LOG");
-    if (logPath != NULL && *logPath != '\0' && length > 0)
+    if (logPath != nullptr && *logPath != '\0' && length > 0)
         AppendLine(logPath, line, length < (int)sizeof(line) ? (DWORD)length : sizeof(line) - 1);
     const char* result = getenv("LSTINST_TEST_EXTRACT_RESULT");
-    return (result != NULL && *result != '\0') ? (LONG)atol(result) : 1;
+    return (result != nullptr && *result != '\0') ? (LONG)atol(result) : 1;
 }

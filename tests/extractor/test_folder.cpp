@@ -99,7 +99,10 @@ std::string TestFolder::Host(const std::string& relative) const
     return (relative.empty() ? path : path / relative).string();
 }
 
-void TestFolder::MakeDir(const std::string& relative) const { fs::create_directories(Host(relative)); }
+void TestFolder::MakeDir(const std::string& relative) const
+{
+    fs::create_directories(Host(relative));
+}
 
 Bytes ReadHostFile(const std::string& hostPath)
 {
@@ -113,7 +116,10 @@ void WriteHostFile(const std::string& hostPath, const Bytes& data)
     out.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
 }
 
-bool HostFileExists(const std::string& hostPath) { return fs::exists(hostPath); }
+bool HostFileExists(const std::string& hostPath)
+{
+    return fs::exists(hostPath);
+}
 
 std::vector<std::string> HostFolderNames(const std::string& hostPath)
 {

@@ -9,7 +9,10 @@
 
 namespace {
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // Three members: a small one, an empty one, one larger than the extractor's
 // read buffer.
@@ -29,7 +32,10 @@ Bytes SampleImage()
     return image;
 }
 
-size_t EntryOffset(size_t index) { return LSZ_HEADER_SIZE + index * LSZ_ENTRY_SIZE; }
+size_t EntryOffset(size_t index)
+{
+    return LSZ_HEADER_SIZE + index * LSZ_ENTRY_SIZE;
+}
 
 void FixTableCrc(Bytes& image)
 {
@@ -61,7 +67,7 @@ protected:
     LONG Extract(const Bytes& archive, LONG mode = 1, const std::string& dest = "DST")
     {
         WriteHostFile(folder_.Host("SRC/DATA.LSZ"), archive);
-        return SampleEntryPoint()(NULL, folder_.Win("SRC").c_str(), folder_.Win(dest).c_str(),
+        return SampleEntryPoint()(nullptr, folder_.Win("SRC").c_str(), folder_.Win(dest).c_str(),
                                   "DATA.LSZ", 0, mode);
     }
 
@@ -103,8 +109,9 @@ TEST_F(ZadivevuTest, SourceDirectoryEndingInBackslashWorks)
 {
     WriteHostFile(folder_.Host("SRC/DATA.LSZ"), SampleImage());
     std::string source = folder_.Win("SRC") + "\\";
-    EXPECT_EQ(SampleEntryPoint()(NULL, source.c_str(), folder_.Win("DST").c_str(), "DATA.LSZ", 0, 1),
-              1);
+    EXPECT_EQ(
+        SampleEntryPoint()(nullptr, source.c_str(), folder_.Win("DST").c_str(), "DATA.LSZ", 0, 1),
+        1);
     EXPECT_EQ(Written().size(), 3u);
 }
 
@@ -126,7 +133,7 @@ TEST_F(ZadivevuTest, ArchiveWithoutMembersSucceeds)
 
 TEST_F(ZadivevuTest, MissingArchiveFails)
 {
-    EXPECT_EQ(SampleEntryPoint()(NULL, folder_.Win("SRC").c_str(), folder_.Win("DST").c_str(),
+    EXPECT_EQ(SampleEntryPoint()(nullptr, folder_.Win("SRC").c_str(), folder_.Win("DST").c_str(),
                                  "NONE.LSZ", 0, 1),
               0);
     ExpectOneBoxSaying("Cannot open the archive");
@@ -143,8 +150,9 @@ TEST_F(ZadivevuTest, UnknownArgumentsAreRefused)
     } cases[] = {{"DATA.LSZ", 1, 1}, {"DATA.LSZ", 0, 2}, {"DATA.LSZ", 0, -1}, {nullptr, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "reserved " << c.reserved << " mode " << c.mode);
-        EXPECT_EQ(SampleEntryPoint()(NULL, source.c_str(), dest.c_str(), c.name, c.reserved, c.mode),
-                  0);
+        EXPECT_EQ(
+            SampleEntryPoint()(nullptr, source.c_str(), dest.c_str(), c.name, c.reserved, c.mode),
+            0);
         ExpectOneBoxSaying("arguments it does not know");
     }
     EXPECT_TRUE(Written().empty());

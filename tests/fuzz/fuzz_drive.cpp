@@ -45,7 +45,10 @@ void SetUpDrive()
     atexit(RemoveRoot);
 }
 
-std::string DriveHost(const std::string& relative) { return (g_drive / relative).string(); }
+std::string DriveHost(const std::string& relative)
+{
+    return (g_drive / relative).string();
+}
 
 std::string DriveWin(const std::string& relative)
 {

@@ -59,7 +59,7 @@ void ReadArchive(const Bytes& bytes)
     fuzz::WriteDriveFile("ARC.LSZ", bytes.data(), bytes.size());
     ResetOutputFolder();
     HANDLE archive = CreateFileA(fuzz::DriveWin("ARC.LSZ").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                 NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     FUZZ_CHECK(archive != INVALID_HANDLE_VALUE, "the archive does not open");
 
     g_table.count = 0;
@@ -83,8 +83,8 @@ void ReadArchive(const Bytes& bytes)
         FUZZ_CHECK(memchr(member.name, '\0', sizeof(member.name)) != nullptr,
                    "an accepted name is unterminated");
         std::string outPath = fuzz::DriveWin("OUT") + "\\" + member.name;
-        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, NULL);
+        HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         FUZZ_CHECK(out != INVALID_HANDLE_VALUE, "an accepted name cannot be created");
         problem = CopyMemberData(archive, member, out);
         CloseHandle(out);
@@ -106,9 +106,9 @@ void ReadArchive(const Bytes& bytes)
     FUZZ_CHECK(onDrive.size() == 2, "a member was written outside the output folder");
     if (problem == ARCHIVE_OK) {
         FUZZ_CHECK(files == g_table.count, "two accepted names are one file");
-        FUZZ_CHECK(LSZ_HEADER_SIZE + (uint64_t)g_table.count * LSZ_ENTRY_SIZE + dataBytes ==
-                       bytes.size(),
-                   "a whole archive whose parts do not add up to its size");
+        FUZZ_CHECK(
+            LSZ_HEADER_SIZE + (uint64_t)g_table.count * LSZ_ENTRY_SIZE + dataBytes == bytes.size(),
+            "a whole archive whose parts do not add up to its size");
     }
 }
 

@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t payloadSize = size - layer::kSzddHeaderSize;
         Input input = {payload, payloadSize};
         uint64_t written = 0;
-        layer::SzddResult result =
-            layer::ExpandSzddData(ReadMemory, &input, WriteMemory, &expanded, header.length, &written);
+        layer::SzddResult result = layer::ExpandSzddData(ReadMemory, &input, WriteMemory, &expanded,
+                                                         header.length, &written);
         FUZZ_CHECK(written == expanded.size(), "written count differs from the bytes written");
         FUZZ_CHECK(written <= header.length, "more bytes than the header's length");
         FUZZ_CHECK(result == layer::SzddResult::Ok || result == layer::SzddResult::Truncated,

@@ -13,7 +13,7 @@ std::string ReadAll(HANDLE file)
     std::string bytes;
     char block[100];
     DWORD got;
-    while (ReadFile(file, block, sizeof(block), &got, NULL) && got > 0)
+    while (ReadFile(file, block, sizeof(block), &got, nullptr) && got > 0)
         bytes.append(block, got);
     return bytes;
 }
@@ -34,7 +34,7 @@ TEST(OpenFile, DispositionsAndTheirErrors)
         DWORD disposition;
         Before before;
         bool opens;
-        DWORD error;            // GetLastError after the call
+        DWORD error;               // GetLastError after the call
         const char* contentAfter;  // nullptr: no file
     } cases[] = {
         {CREATE_NEW, Missing, true, ERROR_SUCCESS, ""},
@@ -51,8 +51,8 @@ TEST(OpenFile, DispositionsAndTheirErrors)
         {CREATE_ALWAYS, NoFolder, false, ERROR_PATH_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << ", before "
-                                        << c.before);
+        SCOPED_TRACE(testing::Message()
+                     << "disposition " << c.disposition << ", before " << c.before);
         ScratchDir dir;
         if (c.before == Present)
             dir.Write("f.bin", "old");
@@ -78,9 +78,9 @@ TEST(OpenFile, WrittenBytesReadBackAndEndOfFileIsNoError)
         File out(dir.Win("data.bin"), GENERIC_WRITE, CREATE_NEW);
         ASSERT_TRUE(out.ok());
         DWORD put = 0;
-        ASSERT_TRUE(WriteFile(out.handle(), bytes.data(), (DWORD)bytes.size(), &put, NULL));
+        ASSERT_TRUE(WriteFile(out.handle(), bytes.data(), (DWORD)bytes.size(), &put, nullptr));
         EXPECT_EQ(put, bytes.size());
-        ASSERT_TRUE(WriteFile(out.handle(), "", 0, &put, NULL));
+        ASSERT_TRUE(WriteFile(out.handle(), "", 0, &put, nullptr));
         EXPECT_EQ(put, 0u);
     }
     EXPECT_EQ(dir.Read("data.bin"), bytes);
@@ -93,7 +93,7 @@ TEST(OpenFile, WrittenBytesReadBackAndEndOfFileIsNoError)
     EXPECT_EQ(ReadAll(in.handle()), bytes);
     char byte;
     DWORD got = 99;
-    EXPECT_TRUE(ReadFile(in.handle(), &byte, 1, &got, NULL));
+    EXPECT_TRUE(ReadFile(in.handle(), &byte, 1, &got, nullptr));
     EXPECT_EQ(got, 0u);
 }
 
@@ -113,12 +113,12 @@ TEST(OpenFile, DirectoryIsNoFile)
 TEST(CloseFile, AHandleClosesOnce)
 {
     ScratchDir dir;
-    HANDLE file = CreateFileA(dir.Win("f").c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(dir.Win("f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(file));
     DWORD put;
-    EXPECT_FALSE(WriteFile(file, "x", 1, &put, NULL));
+    EXPECT_FALSE(WriteFile(file, "x", 1, &put, nullptr));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
 }
 
@@ -206,7 +206,7 @@ TEST(OpenFile, ReadOnlyAttributeOnCreation)
         File created(dir.Win("ro.new"), GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_READONLY);
         ASSERT_TRUE(created.ok());
         DWORD put;
-        EXPECT_TRUE(WriteFile(created.handle(), "abc", 3, &put, NULL));  // the creator may
+        EXPECT_TRUE(WriteFile(created.handle(), "abc", 3, &put, nullptr));  // the creator may
     }
     EXPECT_EQ(dir.Read("ro.new"), "abc");
     EXPECT_TRUE(IsReadOnly(dir.Win("ro.new")));
@@ -258,8 +258,8 @@ TEST(FileCopy, FailuresLeaveTheTargetAlone)
         dir.Write("src.bin", "new");
         dir.Write("old.bin", "old");
         dir.MakeSubdir("folder");
-        EXPECT_FALSE(CopyFileA(dir.Win(c.source).c_str(), dir.Win(c.target).c_str(),
-                               c.failIfExists));
+        EXPECT_FALSE(
+            CopyFileA(dir.Win(c.source).c_str(), dir.Win(c.target).c_str(), c.failIfExists));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(dir.Read("old.bin"), "old");
         EXPECT_FALSE(dir.Exists("new.bin"));

@@ -39,9 +39,9 @@ inline bool WineRunsAsRoot()
 #endif
 }
 
-#define LAYER_SKIP_IF_WINE_ROOT() \
+#define LAYER_SKIP_IF_WINE_ROOT()     \
     if (layer_test::WineRunsAsRoot()) \
-        GTEST_SKIP() << "Wine run by root writes over read-only files, as Linux lets root"
+    GTEST_SKIP() << "Wine run by root writes over read-only files, as Linux lets root"
 
 // The names FindFirstFileA/FindNextFileA give for a pattern, or the error of
 // FindFirstFileA as "error N".
@@ -66,8 +66,8 @@ inline std::set<std::string> FindNames(const std::string& pattern)
 class File {
 public:
     File(const std::string& path, DWORD access, DWORD disposition, DWORD attributes = 0)
-        : handle_(CreateFileA(path.c_str(), access, 0, NULL, disposition,
-                              attributes ? attributes : FILE_ATTRIBUTE_NORMAL, NULL)),
+        : handle_(CreateFileA(path.c_str(), access, 0, nullptr, disposition,
+                              attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr)),
           error_(GetLastError())
     {
     }

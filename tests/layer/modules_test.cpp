@@ -83,7 +83,7 @@ TEST(StringTable, TextIsCutToTheBuffer)
         {12, 2, "N"},
         {999, MAX_PATH, ""},
     };
-    HINSTANCE self = GetModuleHandleA(NULL);
+    HINSTANCE self = GetModuleHandleA(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << ", size " << c.size);
         CHAR buffer[MAX_PATH + 1];

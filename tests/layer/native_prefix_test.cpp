@@ -12,7 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using layer_test::ScratchDir;
 
-fs::path Prefix() { return fs::path(layer::PrefixDir()); }
+fs::path Prefix()
+{
+    return fs::path(layer::PrefixDir());
+}
 
 // A drive letter mapped for one test, to a link or to a folder of its own.
 class ExtraDrive {
@@ -33,7 +36,10 @@ public:
     const fs::path& Host() const { return device_; }
 
 private:
-    static fs::path Device(char letter) { return Prefix() / "dosdevices" / (std::string(1, letter) + ":"); }
+    static fs::path Device(char letter)
+    {
+        return Prefix() / "dosdevices" / (std::string(1, letter) + ":");
+    }
     fs::path device_;
 };
 
@@ -82,7 +88,8 @@ TEST(Prefix, ReservedCharactersAreNoName)
         SCOPED_TRACE(name);
         std::string host;
         DWORD error = 0;
-        EXPECT_FALSE(layer::ToHostPath(dir.Win(name).c_str(), layer::Lookup::MayCreate, host, &error));
+        EXPECT_FALSE(
+            layer::ToHostPath(dir.Win(name).c_str(), layer::Lookup::MayCreate, host, &error));
         EXPECT_EQ(error, (DWORD)ERROR_INVALID_NAME);
     }
 }
@@ -115,20 +122,20 @@ TEST(Prefix, ModuleFileNameIsOnTheDriveOfTheProgramsFolder)
 {
     fs::path self = fs::read_symlink("/proc/self/exe");
     CHAR name[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameA(NULL, name, MAX_PATH), 0u);
+    ASSERT_GT(GetModuleFileNameA(nullptr, name, MAX_PATH), 0u);
     std::string onZ = "Z:" + self.string();
     for (char& c : onZ)
         c = c == '/' ? '\\' : c;
     EXPECT_EQ(std::string(name), onZ);
 
     ExtraDrive medium('n', self.parent_path());
-    DWORD length = GetModuleFileNameA(NULL, name, MAX_PATH);
+    DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
     EXPECT_EQ(std::string(name), "N:\\" + self.filename().string());
     EXPECT_EQ(length, self.filename().string().size() + 3);
 
     // Cut to the buffer, NUL-terminated.
     CHAR small[5];
-    EXPECT_EQ(GetModuleFileNameA(NULL, small, sizeof(small)), sizeof(small));
+    EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof(small)), sizeof(small));
     EXPECT_STREQ(small, std::string(name).substr(0, 4).c_str());
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
 }
@@ -162,7 +169,7 @@ TEST_F(BoxLog, EachBoxIsOneJsonLine)
     };
     std::string expected;
     for (const Case& c : cases) {
-        EXPECT_EQ(MessageBoxA(NULL, c.text, c.caption, c.style), IDOK);
+        EXPECT_EQ(MessageBoxA(nullptr, c.text, c.caption, c.style), IDOK);
         expected += c.line + "\n";
     }
     EXPECT_EQ(Log(), expected);
@@ -171,7 +178,7 @@ TEST_F(BoxLog, EachBoxIsOneJsonLine)
 TEST_F(BoxLog, BoxIsDrawnOnStandardError)
 {
     testing::internal::CaptureStderr();
-    MessageBoxA(NULL, "Failed to copy MFC DLLs", "Error", MB_ICONWARNING);
+    MessageBoxA(nullptr, "Failed to copy MFC DLLs", "Error", MB_ICONWARNING);
     std::string drawn = testing::internal::GetCapturedStderr();
     for (const char* part : {"Error", "Warning", "Failed to copy MFC DLLs", "[OK]"})
         EXPECT_NE(drawn.find(part), std::string::npos) << part << " missing in " << drawn;

@@ -9,6 +9,12 @@
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-PROBE_EXPORT int ProbeAnswer(void) { return 42; }
+PROBE_EXPORT int ProbeAnswer(void)
+{
+    return 42;
+}
 
-PROBE_EXPORT DWORD ProbeAttributes(LPCSTR path) { return GetFileAttributesA(path); }
+PROBE_EXPORT DWORD ProbeAttributes(LPCSTR path)
+{
+    return GetFileAttributesA(path);
+}

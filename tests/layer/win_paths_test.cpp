@@ -10,8 +10,14 @@ using layer_test::File;
 using layer_test::ScratchDir;
 
 // The drive part ("M:") and the rest ("\S1\...") of a full path.
-std::string DriveOf(const std::string& win) { return win.substr(0, 2); }
-std::string AfterDrive(const std::string& win) { return win.substr(2); }
+std::string DriveOf(const std::string& win)
+{
+    return win.substr(0, 2);
+}
+std::string AfterDrive(const std::string& win)
+{
+    return win.substr(2);
+}
 
 std::string Upper(std::string text)
 {
@@ -54,13 +60,13 @@ TEST_F(WinPaths, OneFileUnderManySpellings)
     const std::string exact = dir_.Win("Sub\\mfc30.dll");
     const std::string spellings[] = {
         exact,
-        Upper(exact),                                          // every component in capitals
-        WithSlashes(exact),                                    // '/' separates too
-        dir_.Win() + "/Sub\\MFC30.DLL",                        // mixed separators
-        dir_.Win("Sub\\\\mfc30.dll"),                          // doubled separator
-        dir_.Win(".\\Sub\\.\\mfc30.dll"),                      // "." components
-        dir_.Win("Sub\\..\\Sub\\mfc30.dll"),                   // ".." inside the path
-        DriveOf(exact) + "\\..\\..\\.." + AfterDrive(exact),   // ".." stops at the root
+        Upper(exact),                                         // every component in capitals
+        WithSlashes(exact),                                   // '/' separates too
+        dir_.Win() + "/Sub\\MFC30.DLL",                       // mixed separators
+        dir_.Win("Sub\\\\mfc30.dll"),                         // doubled separator
+        dir_.Win(".\\Sub\\.\\mfc30.dll"),                     // "." components
+        dir_.Win("Sub\\..\\Sub\\mfc30.dll"),                  // ".." inside the path
+        DriveOf(exact) + "\\..\\..\\.." + AfterDrive(exact),  // ".." stops at the root
     };
     for (const std::string& path : spellings) {
         SCOPED_TRACE(path);
@@ -78,7 +84,7 @@ TEST_F(WinPaths, CreationKeepsTheGivenSpelling)
         File created(dir_.Win("NewFile.Txt"), GENERIC_WRITE, CREATE_ALWAYS);
         ASSERT_TRUE(created.ok()) << "error " << created.error();
     }
-    ASSERT_TRUE(CreateDirectoryA(dir_.Win("MixedCase").c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryA(dir_.Win("MixedCase").c_str(), nullptr));
     auto names = [this] {
         std::set<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir_.Host()))
@@ -101,8 +107,8 @@ TEST_F(WinPaths, RelativeToTheCurrentDirectory)
     InFolder current(dir_.Host("Sub"));
 
     const std::string fromRoot = AfterDrive(dir_.Win("Sub\\mfc30.dll"));
-    const std::string relative[] = {"mfc30.dll", "MFC30.DLL", ".\\mfc30.dll",
-                                    "..\\Sub\\mfc30.dll", fromRoot};
+    const std::string relative[] = {"mfc30.dll", "MFC30.DLL", ".\\mfc30.dll", "..\\Sub\\mfc30.dll",
+                                    fromRoot};
     for (const std::string& path : relative) {
         SCOPED_TRACE(path);
         EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES)
@@ -180,11 +186,10 @@ TEST(AnsiNames, Windows1252NamesAreUtf8OnDisk)
         File created(dir.Win("caf\xE9 \x80.txt"), GENERIC_WRITE, CREATE_NEW);
         ASSERT_TRUE(created.ok()) << "error " << created.error();
     }
-    EXPECT_TRUE(std::filesystem::exists(
-        dir.Host() / std::filesystem::u8path(u8"caf\u00e9 \u20ac.txt")));
+    EXPECT_TRUE(
+        std::filesystem::exists(dir.Host() / std::filesystem::u8path(u8"caf\u00e9 \u20ac.txt")));
     EXPECT_NE(GetFileAttributesA(dir.Win("CAF\xC9 \x80.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(layer_test::FindNames(dir.Win("caf*")),
-              (std::set<std::string>{"caf\xE9 \x80.txt"}));
+    EXPECT_EQ(layer_test::FindNames(dir.Win("caf*")), (std::set<std::string>{"caf\xE9 \x80.txt"}));
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ std::string TailOf(const std::string& commandLine, bool* inside = nullptr)
 
 TEST(CommandLineTail, SkipsProgramNameAndBlanks)
 {
-    struct Case { const char* what; std::string commandLine; const char* tail; };
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        const char* tail;
+    };
     const Case cases[] = {
         {"plain name", "SETUP.EXE /LA.LST", "/LA.LST"},
         {"quoted name with a blank", "\"C:\\MY APP\\SETUP.EXE\" /LA.LST", "/LA.LST"},
@@ -35,8 +39,8 @@ TEST(CommandLineTail, SkipsProgramNameAndBlanks)
         {"only blanks after the name", "SETUP.EXE   \t", ""},
         {"blank inside the tail stays", "SETUP.EXE /LA.LST  /DX", "/LA.LST  /DX"},
         {"0x7F is part of a plain name", "SETUP\x7f/LA.LST /DX", "/DX"},
-        {"bytes of 0x80 and above are part of a plain name",
-         "C:\\\xc9T\xc9\xff\x80.EXE /LA.LST", "/LA.LST"},
+        {"bytes of 0x80 and above are part of a plain name", "C:\\\xc9T\xc9\xff\x80.EXE /LA.LST",
+         "/LA.LST"},
         {"a tab inside a quoted name", "\"A\tB.EXE\" /LA.LST", "/LA.LST"},
     };
     for (const Case& c : cases) {
@@ -92,7 +96,12 @@ TEST(CommandLineTail, LeadByteAtEndDoesNotRunPastTheLine)
 
 TEST(TakeSwitchValue, ValueRunsToFirstSpace)
 {
-    struct Case { const char* tail; const char* name; SwitchResult result; const char* value; };
+    struct Case {
+        const char* tail;
+        const char* name;
+        SwitchResult result;
+        const char* value;
+    };
     const Case cases[] = {
         {"/LA.LST /DX:\\APP", "/L", SWITCH_FOUND, "A.LST"},
         {"/LA.LST /DX:\\APP", "/D", SWITCH_FOUND, "X:\\APP"},
@@ -130,12 +139,14 @@ TEST(TakeSwitchValue, ValueRunsToFirstSpace)
 
 TEST(TakeSwitchValue, ValueMustFitPathBuffer)
 {
-    struct Case { size_t length; const char* after; SwitchResult result; };
+    struct Case {
+        size_t length;
+        const char* after;
+        SwitchResult result;
+    };
     const Case cases[] = {
-        {MAX_PATH - 1, "", SWITCH_FOUND},
-        {MAX_PATH - 1, " /DX:\\APP", SWITCH_FOUND},
-        {MAX_PATH, "", SWITCH_TOO_LONG},
-        {MAX_PATH, " /DX:\\APP", SWITCH_TOO_LONG},
+        {MAX_PATH - 1, "", SWITCH_FOUND}, {MAX_PATH - 1, " /DX:\\APP", SWITCH_FOUND},
+        {MAX_PATH, "", SWITCH_TOO_LONG},  {MAX_PATH, " /DX:\\APP", SWITCH_TOO_LONG},
         {1000, "", SWITCH_TOO_LONG},
     };
     for (const Case& c : cases) {

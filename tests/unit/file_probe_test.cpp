@@ -38,8 +38,8 @@ TEST_F(FileProbe, ExistingFileAndNothingLeftOpen)
 #endif
 
     // No sharing at all: this open fails while any other handle is open.
-    HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
     if (exclusive != INVALID_HANDLE_VALUE)
         CloseHandle(exclusive);
@@ -52,7 +52,10 @@ TEST_F(FileProbe, ExistingFileAndNothingLeftOpen)
 TEST_F(FileProbe, WhatCannotBeOpenedAsAFile)
 {
     dir_.MakeSubdir("SUB");
-    const struct { const char* what; std::string path; } cases[] = {
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
         {"missing file", dir_.Win("NONE.LST")},
         {"missing directory on the way", dir_.Win("NODIR\\A.LST")},
         {"directory", dir_.Win("SUB")},
@@ -81,15 +84,20 @@ TEST_F(FileProbe, FileHeldOpenByAnotherHandle)
 #else
     dir_.Write("HELD.DLL", "data");
     const std::string path = dir_.Win("HELD.DLL");
-    const struct { const char* what; DWORD access; DWORD share; int result; } cases[] = {
+    const struct {
+        const char* what;
+        DWORD access;
+        DWORD share;
+        int result;
+    } cases[] = {
         {"open for writing, sharing all", GENERIC_WRITE,
          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
         {"open for reading without read sharing", GENERIC_READ, 0, 0},
         {"open for reading, sharing reading", GENERIC_READ, FILE_SHARE_READ, 1},
     };
     for (const auto& c : cases) {
-        HANDLE held = CreateFileA(path.c_str(), c.access, c.share, NULL, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        HANDLE held = CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
         EXPECT_EQ(FileExists(path.c_str()), c.result) << c.what;
         CloseHandle(held);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "messages/process_handles.h"
 #include "listfile/files_pass.h"
 #include "test_boxes.h"
 #include "test_paths.h"
@@ -15,7 +15,7 @@ class FilesPass : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_hInstance = GetModuleHandleA(NULL);
+        g_hInstance = GetModuleHandleA(nullptr);
         dir_.MakeSubdir("SRC");
         dir_.MakeSubdir("DEST");
         for (const char* name : {"A", "B", "C"})
@@ -60,7 +60,12 @@ protected:
 
 TEST_F(FilesPass, SectionsDecideWhatIsInstalled)
 {
-    struct Case { const char* what; std::string list; int result; const char* installed; };
+    struct Case {
+        const char* what;
+        std::string list;
+        int result;
+        const char* installed;
+    };
     const Case cases[] = {
         {"no [Files] header", "[Params]\nA.TXT 1 A.OUT\n", 1, ""},
         {"entries above [Files] ignored", "A.TXT 1 A.OUT\n[Files]\nB.TXT 1 B.OUT\n", 1, "B"},
@@ -71,15 +76,18 @@ TEST_F(FilesPass, SectionsDecideWhatIsInstalled)
         {"entries below [MFCDLL], also under a later [Files]",
          "[Files]\nA.TXT 1 A.OUT\n[MFCDLL]\nB.TXT 1 B.OUT\n[Files]\nC.TXT 1 C.OUT\n", 1, "A"},
         {"headers in any case, CR LF",
-         "[files]\r\nA.TXT=1 A.OUT\r\n[PARAMS]\r\nB.TXT 1 B.OUT\r\n[mfcdll]\r\nC.TXT 1 C.OUT\r\n", 1,
-         "AB"},
+         "[files]\r\nA.TXT=1 A.OUT\r\n[PARAMS]\r\nB.TXT 1 B.OUT\r\n[mfcdll]\r\nC.TXT 1 C.OUT\r\n",
+         1, "AB"},
         {"lower-case source names", "[Files]\na.txt 1 A.OUT\n", 1, "A"},
         {"header with a blank is an entry", "[Files]\nA.TXT 1 A.OUT\n[MFCDLL] \nB.TXT 1 B.OUT\n", 0,
          "A"},
         {"blank lines skipped", "\n[Files]\n\n\r\nA.TXT 1 A.OUT\n\n", 1, "A"},
         {"last entry without line feed not installed", "[Files]\nA.TXT 1 A.OUT\nB.TXT 1 B.OUT", 1,
          "A"},
-        {"Ctrl-Z ends the list", "[Files]\nA.TXT 1 A.OUT\n\x1a" "B.TXT 1 B.OUT\n", 1, "A"},
+        {"Ctrl-Z ends the list",
+         "[Files]\nA.TXT 1 A.OUT\n\x1a"
+         "B.TXT 1 B.OUT\n",
+         1, "A"},
         {"empty list", "", 1, ""},
     };
     for (const Case& c : cases) {
@@ -92,7 +100,11 @@ TEST_F(FilesPass, SectionsDecideWhatIsInstalled)
 // A failing entry ends the pass with 0; what was installed before it stays.
 TEST_F(FilesPass, FailingEntryStopsThePass)
 {
-    struct Case { const char* what; std::string list; const char* installed; };
+    struct Case {
+        const char* what;
+        std::string list;
+        const char* installed;
+    };
     const Case cases[] = {
         {"first of three sources missing",
          "[Files]\nMISSING.TXT 1 A.OUT\nB.TXT 1 B.OUT\nC.TXT 1 C.OUT\n", ""},
@@ -100,8 +112,8 @@ TEST_F(FilesPass, FailingEntryStopsThePass)
          "[Files]\nA.TXT 1 A.OUT\nMISSING.TXT 1 B.OUT\nC.TXT 1 C.OUT\n", "A"},
         {"line of blanks", "[Files]\n   \nB.TXT 1 B.OUT\n", ""},
         {"target in a missing directory", "[Files]\nA.TXT 1 NODIR\\A.OUT\nB.TXT 1 B.OUT\n", ""},
-        {"source name of 256 characters",
-         "[Files]\n" + std::string(256, 'S') + "\nB.TXT 1 B.OUT\n", ""},
+        {"source name of 256 characters", "[Files]\n" + std::string(256, 'S') + "\nB.TXT 1 B.OUT\n",
+         ""},
         {"extractor entry while no extractor is loaded",
          "[Files]\nA.TXT 1 A.OUT\ndata.lsz=1\nC.TXT 1 C.OUT\n", "A"},
     };
@@ -133,7 +145,7 @@ TEST_F(FilesPass, EmptyTargetNameFails)
 
 TEST_F(FilesPass, ListThatCannotBeReadGivesZero)
 {
-    EXPECT_EQ(ProcessFilesSection(NULL, dir_.Win("SRC").c_str(), dir_.Win("DEST").c_str()), 0);
+    EXPECT_EQ(ProcessFilesSection(nullptr, dir_.Win("SRC").c_str(), dir_.Win("DEST").c_str()), 0);
     EXPECT_EQ(ProcessFilesSection(dir_.Win("NONE.LST").c_str(), dir_.Win("SRC").c_str(),
                                   dir_.Win("DEST").c_str()),
               0);

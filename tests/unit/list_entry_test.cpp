@@ -20,7 +20,10 @@ struct GuardedFields {
         std::memset(source, '#', sizeof(source));
         std::memset(target, '#', sizeof(target));
     }
-    int Parse(const std::string& line) { return ParseListEntry(line.c_str(), source, target, width); }
+    int Parse(const std::string& line)
+    {
+        return ParseListEntry(line.c_str(), source, target, width);
+    }
     bool GuardsIntact() const
     {
         for (int i = width; i < width + kGuard; ++i) {
@@ -33,7 +36,11 @@ struct GuardedFields {
 
 TEST(ParseListEntry, SplitsSourceMiddleAndTarget)
 {
-    struct Case { const char* line; const char* source; const char* target; };
+    struct Case {
+        const char* line;
+        const char* source;
+        const char* target;
+    };
     const Case cases[] = {
         {"NAME=MID TARGET", "NAME", "TARGET"},
         {"NAME MID TARGET", "NAME", "TARGET"},
@@ -41,9 +48,9 @@ TEST(ParseListEntry, SplitsSourceMiddleAndTarget)
         {"NAME= MID TARGET", "NAME", "TARGET"},
         {"NAME  MID   TARGET", "NAME", "TARGET"},
         {" \t= =\tNAME=MID TARGET", "NAME", "TARGET"},
-        {"NAME =MID TARGET", "NAME", "TARGET"},     // middle field "=MID"
-        {"NAME = MID TARGET", "NAME", "MID"},       // middle field "="
-        {"NAME=MID\tTARGET", "NAME", ""},           // middle field "MID\tTARGET"
+        {"NAME =MID TARGET", "NAME", "TARGET"},  // middle field "=MID"
+        {"NAME = MID TARGET", "NAME", "MID"},    // middle field "="
+        {"NAME=MID\tTARGET", "NAME", ""},        // middle field "MID\tTARGET"
         {"NAME=MID TARGET MORE", "NAME", "TARGET"},
         {"NAME=MID", "NAME", ""},
         {"NAME", "NAME", ""},
@@ -52,8 +59,8 @@ TEST(ParseListEntry, SplitsSourceMiddleAndTarget)
         {"NAME=MID \tTARGET", "NAME", "\tTARGET"},  // only a blank separates the target
         {"NAME=MID =TARGET", "NAME", "=TARGET"},
         {"NAME=MID TARGET\tMORE", "NAME", "TARGET\tMORE"},
-        {"NAME==MID TARGET", "NAME", "TARGET"},     // middle field "=MID"
-        {"NAME\t\tMID TARGET", "NAME", "TARGET"},   // middle field "\tMID"
+        {"NAME==MID TARGET", "NAME", "TARGET"},    // middle field "=MID"
+        {"NAME\t\tMID TARGET", "NAME", "TARGET"},  // middle field "\tMID"
     };
     for (const Case& c : cases) {
         for (int width : {256, 260}) {
@@ -93,17 +100,15 @@ TEST(ParseListEntry, FieldsAreClearedBeforeEachLine)
 // the field.
 TEST(ParseListEntry, NameLongerThanFieldIsRefused)
 {
-    struct Case { int width; size_t sourceLength; size_t targetLength; int result; };
+    struct Case {
+        int width;
+        size_t sourceLength;
+        size_t targetLength;
+        int result;
+    };
     const Case cases[] = {
-        {256, 255, 3, 1},
-        {256, 256, 3, 0},
-        {256, 257, 3, 0},
-        {256, 259, 0, 0},
-        {256, 3, 255, 1},
-        {256, 3, 256, 0},
-        {260, 259, 0, 1},
-        {260, 3, 259, 1},
-        {260, 260, 0, 0},
+        {256, 255, 3, 1}, {256, 256, 3, 0}, {256, 257, 3, 0}, {256, 259, 0, 0}, {256, 3, 255, 1},
+        {256, 3, 256, 0}, {260, 259, 0, 1}, {260, 3, 259, 1}, {260, 260, 0, 0},
     };
     for (const Case& c : cases) {
         std::string line(c.sourceLength, 's');
@@ -122,10 +127,13 @@ TEST(ParseListEntry, NameLongerThanFieldIsRefused)
 
 TEST(IsExtractorEntry, LszAnywhereInUpperCasedName)
 {
-    struct Case { const char* name; int extractor; };
+    struct Case {
+        const char* name;
+        int extractor;
+    };
     const Case cases[] = {
-        {"DATA.LSZ", 1}, {"X.LSZ.OLD", 1}, {".LSZ", 1},    {"A..LSZ", 1},
-        {"A.L.LSZ", 1},  {"DATA.LS", 0},   {"DATALSZ", 0}, {"DATA.LZS", 0},
+        {"DATA.LSZ", 1}, {"X.LSZ.OLD", 1}, {".LSZ", 1},     {"A..LSZ", 1},
+        {"A.L.LSZ", 1},  {"DATA.LS", 0},   {"DATALSZ", 0},  {"DATA.LZS", 0},
         {"", 0},         {"DATA.L", 0},    {"DATA.TX_", 0},
     };
     for (const Case& c : cases)
@@ -134,7 +142,11 @@ TEST(IsExtractorEntry, LszAnywhereInUpperCasedName)
 
 TEST(IsHeaderLine, WholeLineEqualFoldingOnlyAsciiLetters)
 {
-    struct Case { const char* line; const char* header; int equal; };
+    struct Case {
+        const char* line;
+        const char* header;
+        int equal;
+    };
     const Case cases[] = {
         {"[Files]", "[Files]", 1},
         {"[files]", "[Files]", 1},
@@ -153,10 +165,13 @@ TEST(IsHeaderLine, WholeLineEqualFoldingOnlyAsciiLetters)
         // Brackets differ from braces only in bit 0x20, as letters do.
         {"{Files}", "[Files]", 0},
         {"[Files}", "[Files]", 0},
-        {"\xdb" "Files]", "[Files]", 0},
+        {"\xdb"
+         "Files]",
+         "[Files]", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsHeaderLine(c.line, c.header) != 0, c.equal != 0) << c.line << " vs " << c.header;
+        EXPECT_EQ(IsHeaderLine(c.line, c.header) != 0, c.equal != 0)
+            << c.line << " vs " << c.header;
 }
 
 }  // namespace

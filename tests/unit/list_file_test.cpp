@@ -30,11 +30,18 @@ protected:
     test_paths::ScratchDir dir_;
 };
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
 
 TEST_F(ListFileReading, TextModeLines)
 {
-    struct Case { const char* what; std::string bytes; Lines lines; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    };
     const Case cases[] = {
         {"CR LF", "[Files]\r\nA.TX_ 1 A.TXT\r\n", {"[Files]", "A.TX_ 1 A.TXT"}},
         {"bare LF", "[Files]\nA.TX_ 1 A.TXT\n", {"[Files]", "A.TX_ 1 A.TXT"}},
@@ -46,10 +53,16 @@ TEST_F(ListFileReading, TextModeLines)
         {"empty file", "", {}},
         {"last line without LF dropped", "A\nB", {"A"}},
         {"only line without LF dropped", "A", {}},
-        {"Ctrl-Z ends the file", "A\n\x1a" "B\n", {"A"}},
+        {"Ctrl-Z ends the file",
+         "A\n\x1a"
+         "B\n",
+         {"A"}},
         {"Ctrl-Z mid-line drops the line", "A\nB\x1a\nC\n", {"A"}},
         {"Ctrl-Z between CR and LF", "A\nB\r\x1a\n", {"A"}},
-        {"Ctrl-Z first", "\x1a" "A\n", {}},
+        {"Ctrl-Z first",
+         "\x1a"
+         "A\n",
+         {}},
         {"NUL ends the line", std::string("A\0B\nC\n", 6), {"A", "C"}},
         {"NUL-only line skipped", std::string("\0\nC\n", 4), {"C"}},
     };
@@ -60,7 +73,11 @@ TEST_F(ListFileReading, TextModeLines)
 TEST_F(ListFileReading, LongLinesComeInPiecesOf259)
 {
     const std::string x259 = Repeat('x', 259);
-    struct Case { const char* what; std::string bytes; Lines lines; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    };
     const Case cases[] = {
         {"258 then CR LF", Repeat('a', 258) + "\r\nB\n", {Repeat('a', 258), "B"}},
         {"259 then LF: the empty piece is skipped", x259 + "\nB\n", {x259, "B"}},
@@ -105,9 +122,9 @@ TEST_F(ListFileReading, BlockBoundaries)
 TEST_F(ListFileReading, OpensWhileAnotherHandleWritesTheFile)
 {
     dir_.Write("LIST.LST", "[Files]\nA 1 B\n");
-    HANDLE writer = CreateFileA(dir_.Win("LIST.LST").c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE writer =
+        CreateFileA(dir_.Win("LIST.LST").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     ListFile list;
     EXPECT_TRUE(OpenListFile(list, dir_.Win("LIST.LST").c_str()));

@@ -4,21 +4,24 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/messages.h"
-#include "app/string_ids.h"
+#include "messages/process_handles.h"
+#include "messages/messages.h"
+#include "messages/string_ids.h"
 #include "test_boxes.h"
 
 namespace {
 
 class Messages : public ::testing::Test {
 protected:
-    void SetUp() override { g_hInstance = GetModuleHandleA(NULL); }
+    void SetUp() override { g_hInstance = GetModuleHandleA(nullptr); }
 };
 
 TEST_F(Messages, EveryTextComesBackWhole)
 {
-    struct Case { UINT id; const char* text; };
+    struct Case {
+        UINT id;
+        const char* text;
+    };
     const Case cases[] = {
         {1, "ZADIVEVU.DLL"},
         {2, "The source file handle is not valid."},

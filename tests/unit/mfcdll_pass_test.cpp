@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "messages/process_handles.h"
 #include "listfile/mfcdll_pass.h"
 #include "pe_image.h"
 #include "test_boxes.h"
@@ -31,7 +31,7 @@ class MfcDllPass : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_hInstance = GetModuleHandleA(NULL);
+        g_hInstance = GetModuleHandleA(nullptr);
         CHAR systemDir[MAX_PATH] = {0};
         GetSystemDirectoryA(systemDir, MAX_PATH);
 #ifdef _WIN32
@@ -47,7 +47,10 @@ protected:
         dir_.Write("SRC/B.TXT", "b\r\n");
     }
 
-    void TearDown() override { RemoveSwept(); }
+    void TearDown() override
+    {
+        RemoveSwept();
+    }
 
     void RemoveSwept()
     {
@@ -84,8 +87,8 @@ TEST_F(MfcDllPass, InstallsOnlyEntriesBelowItsHeader)
     const Case cases[] = {
         {"no [MFCDLL] header", "[Files]\nA.TXT 1 A.OUT\n", false, false},
         {"[Files] entries above", "[Files]\nA.TXT 1 A.OUT\n[MFCDLL]\nB.TXT 1 B.OUT\n", false, true},
-        {"later headers do not end it", "[MFCDLL]\nA.TXT 1 A.OUT\n[Files]\n[Params]\nB.TXT 1 B.OUT\n",
-         true, true},
+        {"later headers do not end it",
+         "[MFCDLL]\nA.TXT 1 A.OUT\n[Files]\n[Params]\nB.TXT 1 B.OUT\n", true, true},
         {"header in any case", "[mfcdll]\nA.TXT 1 A.OUT\n", true, false},
     };
     for (const Case& c : cases) {

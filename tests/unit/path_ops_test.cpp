@@ -20,7 +20,10 @@ struct PathBuffer {
 
 TEST(AddBackslash, AddsOnlyWhereMissing)
 {
-    struct Case { const char* before; const char* after; };
+    struct Case {
+        const char* before;
+        const char* after;
+    };
     const Case cases[] = {
         {"C:\\SETUP", "C:\\SETUP\\"},
         {"C:\\SETUP\\", "C:\\SETUP\\"},
@@ -49,7 +52,11 @@ TEST(AddBackslash, FullBufferIsLeftAsItIs)
 
 TEST(JoinPath, AddsOneBackslashBetweenNonEmptyParts)
 {
-    struct Case { const char* directory; const char* name; const char* out; };
+    struct Case {
+        const char* directory;
+        const char* name;
+        const char* out;
+    };
     const Case cases[] = {
         {"C:\\SETUP", "MFC30.DLL", "C:\\SETUP\\MFC30.DLL"},
         {"C:\\SETUP\\", "MFC30.DLL", "C:\\SETUP\\MFC30.DLL"},
@@ -68,14 +75,16 @@ TEST(JoinPath, AddsOneBackslashBetweenNonEmptyParts)
 
 TEST(JoinPath, ResultThatWouldNotFitLeavesOutputEmpty)
 {
-    struct Case { size_t directoryLength; size_t nameLength; bool fits; };
+    struct Case {
+        size_t directoryLength;
+        size_t nameLength;
+        bool fits;
+    };
     const Case cases[] = {
         {200, 58, true},   // 200 + \ + 58 = 259
         {200, 59, false},  // 260
         {259, 0, true},    // the directory alone
-        {0, 259, true},
-        {0, 260, false},
-        {300, 10, false},
+        {0, 259, true},   {0, 260, false}, {300, 10, false},
     };
     for (const Case& c : cases) {
         const std::string directory(c.directoryLength, 'D');
@@ -84,21 +93,24 @@ TEST(JoinPath, ResultThatWouldNotFitLeavesOutputEmpty)
         JoinPath(out.text, directory.c_str(), name.c_str());
         std::string expected;
         if (c.fits)
-            expected = c.directoryLength && c.nameLength ? directory + "\\" + name
-                                                         : directory + name;
-        EXPECT_EQ(std::string(out.text), expected)
-            << c.directoryLength << " + " << c.nameLength;
+            expected =
+                c.directoryLength && c.nameLength ? directory + "\\" + name : directory + name;
+        EXPECT_EQ(std::string(out.text), expected) << c.directoryLength << " + " << c.nameLength;
     }
 }
 
 TEST(BuildFilePath, BackslashFromAddBackslash)
 {
-    struct Case { const char* directory; const char* name; const char* out; };
+    struct Case {
+        const char* directory;
+        const char* name;
+        const char* out;
+    };
     const Case cases[] = {
         {"C:", "X.DLL", "C:\\X.DLL"},
         {"C:\\SETUP", "X.DLL", "C:\\SETUP\\X.DLL"},
         {"C:\\SETUP\\", "X.DLL", "C:\\SETUP\\X.DLL"},
-        {"", "X.DLL", "\\X.DLL"},       // the root of the current drive
+        {"", "X.DLL", "\\X.DLL"},          // the root of the current drive
         {"C:\\SETUP", "", "C:\\SETUP\\"},  // an empty name names the directory
     };
     for (const Case& c : cases) {
@@ -110,13 +122,17 @@ TEST(BuildFilePath, BackslashFromAddBackslash)
 
 TEST(BuildFilePath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
 {
-    struct Case { std::string directory; size_t nameLength; int result; };
+    struct Case {
+        std::string directory;
+        size_t nameLength;
+        int result;
+    };
     const Case cases[] = {
-        {std::string(200, 'D'), 58, 1},          // 259 with the added backslash
+        {std::string(200, 'D'), 58, 1},  // 259 with the added backslash
         {std::string(200, 'D'), 59, 0},
-        {std::string(200, 'D') + "\\", 58, 1},   // backslash already there
+        {std::string(200, 'D') + "\\", 58, 1},  // backslash already there
         {std::string(201, 'D') + "\\", 58, 0},
-        {std::string(259, 'D'), 0, 0},           // no room for the backslash
+        {std::string(259, 'D'), 0, 0},  // no room for the backslash
     };
     for (const Case& c : cases) {
         const std::string name(c.nameLength, 'N');
@@ -132,7 +148,12 @@ TEST(BuildFilePath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
 
 TEST(SplitPath, ThreePartsOfEachPath)
 {
-    struct Case { const char* path; const char* fileName; const char* extension; const char* directory; };
+    struct Case {
+        const char* path;
+        const char* fileName;
+        const char* extension;
+        const char* directory;
+    };
     const Case cases[] = {
         {"C:\\SETUP\\INSTALL.EXE", "INSTALL", "EXE", "C:\\SETUP"},
         {"C:\\INSTALL.EXE", "INSTALL", "EXE", "C:"},
@@ -146,10 +167,16 @@ TEST(SplitPath, ThreePartsOfEachPath)
         {"C:/SETUP/A.EXE", "", "EXE", "C:/SETUP/A"},  // a slash is no separator
     };
     // Selectors 3 and 6: the lowest set bit decides.
-    const struct { int selector; const char* Case::*part; } selectors[] = {
-        {SPLIT_FILE_NAME, &Case::fileName},  {SPLIT_EXTENSION, &Case::extension},
-        {SPLIT_DIRECTORY, &Case::directory}, {3, &Case::fileName},
-        {6, &Case::extension},               {7, &Case::fileName},
+    const struct {
+        int selector;
+        const char* Case::*part;
+    } selectors[] = {
+        {SPLIT_FILE_NAME, &Case::fileName},
+        {SPLIT_EXTENSION, &Case::extension},
+        {SPLIT_DIRECTORY, &Case::directory},
+        {3, &Case::fileName},
+        {6, &Case::extension},
+        {7, &Case::fileName},
         {SPLIT_DIRECTORY | 8, &Case::directory},
     };
     for (const Case& c : cases) {
@@ -173,7 +200,10 @@ TEST(SplitPath, SelectorWithoutPartBitsLeavesOutputUntouched)
 
 TEST(SplitPath, DirectoryInPlace)
 {
-    struct Case { const char* path; const char* directory; };
+    struct Case {
+        const char* path;
+        const char* directory;
+    };
     const Case cases[] = {
         {"C:\\SETUP\\INSTALL.EXE", "C:\\SETUP"},
         {"A:\\SETUP.EXE", "A:"},
@@ -189,7 +219,10 @@ TEST(SplitPath, DirectoryInPlace)
 // folders hold: a native program file has no extension.
 TEST(RemoveFileName, CutsAtLastBackslash)
 {
-    struct Case { const char* path; const char* directory; };
+    struct Case {
+        const char* path;
+        const char* directory;
+    };
     const Case cases[] = {
         {"C:\\SETUP\\INSTALL.EXE", "C:\\SETUP"},
         {"A:\\SETUP.EXE", "A:"},
@@ -206,7 +239,11 @@ TEST(RemoveFileName, CutsAtLastBackslash)
 
 TEST(SplitPath, OverLongPathOrPartLeavesOutputUntouched)
 {
-    struct Case { const char* what; std::string path; bool split; };
+    struct Case {
+        const char* what;
+        std::string path;
+        bool split;
+    };
     const Case cases[] = {
         {"path of 259", "C:\\" + std::string(250, 'D') + "\\A.EXE", true},
         {"path of 260", "C:\\" + std::string(251, 'D') + "\\A.EXE", false},

@@ -36,8 +36,8 @@ struct ScratchRoot {
     ScratchRoot()
     {
 #ifdef _WIN32
-        host = fs::temp_directory_path() /
-               ("lstinst-unit-" + std::to_string(GetCurrentProcessId()));
+        host =
+            fs::temp_directory_path() / ("lstinst-unit-" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(host);
         win = host.string();
 #else

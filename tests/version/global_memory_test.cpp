@@ -24,7 +24,7 @@ TEST(GlobalMemory, MovableBlockIsReachedOnlyThroughItsLock)
     EXPECT_EQ(158u, GetLastError());  // ERROR_NOT_LOCKED
 
     EXPECT_EQ(nullptr, GlobalFree(handle));
-    EXPECT_EQ(nullptr, GlobalLock(handle));      // a freed handle is refused
+    EXPECT_EQ(nullptr, GlobalLock(handle));  // a freed handle is refused
     EXPECT_EQ(handle, GlobalFree(handle));
 }
 

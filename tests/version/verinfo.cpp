@@ -10,11 +10,11 @@ static void PrintOne(const char* path)
 {
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
-    void* block = size != 0 ? calloc(1, size) : NULL;
-    VS_FIXEDFILEINFO* info = NULL;
+    void* block = size != 0 ? calloc(1, size) : nullptr;
+    VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (block == NULL || !GetFileVersionInfoA(path, handle, size, block) ||
-        !VerQueryValueA(block, "\\", (LPVOID*)&info, &length) || info == NULL ||
+    if (block == nullptr || !GetFileVersionInfoA(path, handle, size, block) ||
+        !VerQueryValueA(block, "\\", (LPVOID*)&info, &length) || info == nullptr ||
         length < sizeof(VS_FIXEDFILEINFO)) {
         printf("%s none\n", path);
     } else {

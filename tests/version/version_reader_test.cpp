@@ -42,10 +42,14 @@ int64_t ReadVersion(const ScratchDir& dir, const Bytes& image)
 {
     dir.Write("T.DLL", std::string(image.begin(), image.end()));
     DWORD out = 0;
-    return GetFixedVersionField(dir.Win("T.DLL").c_str(), VERSION_FILE_MS, &out) ? (int64_t)out : -1;
+    return GetFixedVersionField(dir.Win("T.DLL").c_str(), VERSION_FILE_MS, &out) ? (int64_t)out
+                                                                                 : -1;
 }
 
-uint32_t DataDirectory(bool pe32plus) { return L::kOptionalHeader + (pe32plus ? 112 : 96) + 2 * 8; }
+uint32_t DataDirectory(bool pe32plus)
+{
+    return L::kOptionalHeader + (pe32plus ? 112 : 96) + 2 * 8;
+}
 
 struct Damage {
     const char* what;
@@ -60,7 +64,8 @@ const Damage kDamages[] = {
     {"PE header at the file's last bytes",
      [](Bytes& b, bool) { Put32(b, 0x3C, (uint32_t)b.size() - 8); }, false},
     {"bad PE signature", [](Bytes& b, bool) { b[L::kPeHeader + 2] = 1; }, false},
-    {"unknown optional header magic", [](Bytes& b, bool) { Put16(b, L::kOptionalHeader, 0x107); }, false},
+    {"unknown optional header magic", [](Bytes& b, bool) { Put16(b, L::kOptionalHeader, 0x107); },
+     false},
     {"optional header too short", [](Bytes& b, bool) { Put16(b, L::kPeHeader + 20, 0x60); }, false},
     {"optional header runs past the end",
      [](Bytes& b, bool) { Put16(b, L::kPeHeader + 20, 0xFFFF); }, false},
@@ -72,13 +77,15 @@ const Damage kDamages[] = {
      [](Bytes& b, bool wide) { Put32(b, L::SectionTable(wide) + 20, 0xFFFFFE00); }, false},
     {"section raw size cut to the tree",
      [](Bytes& b, bool wide) { Put32(b, L::SectionTable(wide) + 16, L::kVersionInfo); }, false},
-    {"huge section raw size", [](Bytes& b, bool wide) { Put32(b, L::SectionTable(wide) + 16, 0xFFFFFFFF); }, true},
+    {"huge section raw size",
+     [](Bytes& b, bool wide) { Put32(b, L::SectionTable(wide) + 16, 0xFFFFFFFF); }, true},
     {"resource directory outside every section",
      [](Bytes& b, bool wide) { Put32(b, DataDirectory(wide), 0x7FFF0000); }, false},
     {"no resource directory", [](Bytes& b, bool wide) { Put32(b, DataDirectory(wide), 0); }, false},
     {"huge resource directory size",
      [](Bytes& b, bool wide) { Put32(b, DataDirectory(wide) + 4, 0xFFFFFFFF); }, true},
-    {"65535 type entries", [](Bytes& b, bool) { Put16(b, kRsrc + L::kTypeDirectory + 14, 0xFFFF); }, false},
+    {"65535 type entries", [](Bytes& b, bool) { Put16(b, kRsrc + L::kTypeDirectory + 14, 0xFFFF); },
+     false},
     {"type entry is not a subdirectory",
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kTypeDirectory + 20, L::kDataEntry); }, false},
     {"type 16 missing", [](Bytes& b, bool) { Put32(b, kRsrc + L::kTypeDirectory + 16, 6); }, false},
@@ -86,24 +93,32 @@ const Damage kDamages[] = {
     {"name directory points back at the root",
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kTypeDirectory + 20, 0x80000000u); }, false},
     {"name entry points at its own directory",
-     [](Bytes& b, bool) { Put32(b, kRsrc + L::kNameDirectory + 20, 0x80000000u | L::kNameDirectory); }, false},
+     [](Bytes& b, bool) {
+         Put32(b, kRsrc + L::kNameDirectory + 20, 0x80000000u | L::kNameDirectory);
+     },
+     false},
     {"language entry points back at the root",
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kLanguageDirectory + 20, 0x80000000u); }, false},
     {"subdirectory offset past the tree",
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kTypeDirectory + 20, 0xFFFFFFFF); }, false},
     {"data entry past the tree",
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kLanguageDirectory + 20, 0x7FFFFFF0); }, false},
-    {"data outside every section", [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry, 0xFFFFFFF0); }, false},
-    {"huge data size", [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 0xFFFFFFFF); }, false},
+    {"data outside every section",
+     [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry, 0xFFFFFFF0); }, false},
+    {"huge data size", [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 0xFFFFFFFF); },
+     false},
     {"data size zero", [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 0); }, false},
-    {"data size below the root header", [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 4); }, false},
-    {"data size cuts the fixed record", [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 60); }, false},
+    {"data size below the root header",
+     [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 4); }, false},
+    {"data size cuts the fixed record",
+     [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 60); }, false},
     {"wrong key", [](Bytes& b, bool) { b[kRsrc + L::kVersionInfo + 6 + 2 * 14] = 'X'; }, false},
     {"wrong signature", [](Bytes& b, bool) { b[kRsrc + L::kFixedInfo] ^= 1; }, false},
     {"no fixed record", [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo + 2, 0); }, false},
     {"fixed record longer than the block",
      [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo + 2, 0xFFFF); }, false},
-    {"root length below its header", [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo, 20); }, false},
+    {"root length below its header", [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo, 20); },
+     false},
     // The root's length cannot take the reader past the resource it copied.
     {"root length past the resource",
      [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo, 0xFFFF); }, true},
@@ -164,7 +179,7 @@ TEST(VersionReader, ShortCallerBlockIsNeitherOverrunNorTakenForARecord)
     for (DWORD length : {6u, 60u, 91u}) {
         Bytes block(length);  // exactly as long as told, so a sanitizer sees any overrun
         ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, length, block.data())) << length;
-        LPVOID info = NULL;
+        LPVOID info = nullptr;
         UINT infoLength = 1;
         EXPECT_FALSE(VerQueryValueA(block.data(), "\\", &info, &infoLength)) << length;
         EXPECT_EQ(0u, infoLength);
@@ -175,7 +190,7 @@ TEST(VersionReader, OnlyTheRootBlockIsAnswered)
 {
     const Bytes info = mkpe::BuildVersionInfo(version_dlls::OptionsFor("3.1.0.5").fileVersion,
                                               version_dlls::OptionsFor("3.1.0.5").fileVersion);
-    LPVOID value = NULL;
+    LPVOID value = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &value, &length));
     EXPECT_EQ(info.data() + 40, (const uint8_t*)value);

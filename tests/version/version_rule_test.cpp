@@ -19,10 +19,14 @@ TEST(GetFixedVersionField, ReadsEachFieldOfTheRecord)
         int selector;
         DWORD value;
     } fields[] = {
-        {VERSION_FILE_MS, 0x00030001},    {VERSION_FILE_LS, 0x00000005},
-        {VERSION_PRODUCT_MS, 0x00070008}, {VERSION_PRODUCT_LS, 0x0009000A},
-        {VERSION_FLAGS_MASK, 0x3F},       {VERSION_FLAGS, 0},
-        {VERSION_OS, 0x00040004},         {VERSION_TYPE, 2},
+        {VERSION_FILE_MS, 0x00030001},
+        {VERSION_FILE_LS, 0x00000005},
+        {VERSION_PRODUCT_MS, 0x00070008},
+        {VERSION_PRODUCT_LS, 0x0009000A},
+        {VERSION_FLAGS_MASK, 0x3F},
+        {VERSION_FLAGS, 0},
+        {VERSION_OS, 0x00040004},
+        {VERSION_TYPE, 2},
         {VERSION_SUBTYPE, 0},
     };
     for (const auto& field : fields) {
@@ -61,13 +65,13 @@ TEST(GetFixedVersionField, FileWithoutRecordLeavesOutUntouched)
 // The installed file starts read-only; it must be writable afterwards exactly
 // when the answer is 1 (and it exists).
 struct Row {
-    const char* installed;  // NULL: no path given
+    const char* installed;  // nullptr: no path given
     const char* newCopy;
     int answer;
 };
 
 const Row kRows[] = {
-    {NULL, "3.1.0.0", 1},
+    {nullptr, "3.1.0.0", 1},
     {"missing", "3.1.0.0", 1},
     {"none", "3.1.0.0", 1},
     {"none", "missing", 1},
@@ -98,14 +102,14 @@ TEST_P(ShouldReplaceRow, AnswersAndClearsReadOnlyOnlyOnReplace)
     const std::string newCopy = Place(dir, "NEW.DLL", row.newCopy);
     const std::string newBytes = dir.Read("NEW.DLL");
     std::string installed;
-    if (row.installed != NULL) {
+    if (row.installed != nullptr) {
         installed = Place(dir, "OLD.DLL", row.installed);
         if (dir.Exists("OLD.DLL"))
             dir.SetReadOnly("OLD.DLL", true);
     }
 
-    EXPECT_EQ(row.answer,
-              ShouldReplace(newCopy.c_str(), row.installed != NULL ? installed.c_str() : NULL));
+    EXPECT_EQ(row.answer, ShouldReplace(newCopy.c_str(),
+                                        row.installed != nullptr ? installed.c_str() : nullptr));
 
     if (dir.Exists("OLD.DLL")) {
         const DWORD attributes = GetFileAttributesA(installed.c_str());

@@ -31,7 +31,7 @@ const char kUsage[] =
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
 {
     FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    if (file == NULL)
         return false;
     uint8_t block[1 << 16];
     size_t got;
@@ -45,7 +45,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data)
 {
     FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    if (file == NULL)
         return false;
     bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
     ok = (fclose(file) == 0) && ok;

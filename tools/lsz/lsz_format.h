@@ -31,12 +31,14 @@
 // Longest member name, without its NUL.
 #define LSZ_MAX_NAME_LENGTH (LSZ_NAME_FIELD_SIZE - 1)
 
-inline uint32_t LszGet16(const unsigned char* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+inline uint32_t LszGet16(const unsigned char* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
 
 inline uint32_t LszGet32(const unsigned char* p)
 {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-           ((uint32_t)p[3] << 24);
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 inline void LszPut16(unsigned char* p, uint32_t v)

@@ -4,7 +4,10 @@
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+char FoldAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
 
 // Letter case as Windows file systems fold it in Windows-1252: ASCII, the
 // accented letters 0xE0-0xFE (not 0xF7, the division sign), and the four
@@ -36,10 +39,10 @@ bool IsForbiddenByte(unsigned char c)
 // in place of a file of that name in any directory.
 bool IsDeviceName(const char* name)
 {
-    static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",   "CONIN$", "CONOUT$",
-                                           "COM1", "COM2", "COM3", "COM4",  "COM5",   "COM6",
-                                           "COM7", "COM8", "COM9", "LPT1",  "LPT2",   "LPT3",
-                                           "LPT4", "LPT5", "LPT6", "LPT7",  "LPT8",   "LPT9"};
+    static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$",
+                                           "COM1", "COM2", "COM3", "COM4", "COM5",   "COM6",
+                                           "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
+                                           "LPT4", "LPT5", "LPT6", "LPT7", "LPT8",   "LPT9"};
     for (const char* device : kDevices) {
         int i = 0;
         while (device[i] != '\0' && FoldAscii(name[i]) == device[i])

@@ -24,9 +24,8 @@ int main(int argc, char** argv)
         const char* arg = argv[i];
         if (strcmp(arg, "--version") == 0 || strcmp(arg, "--product") == 0) {
             const bool product = arg[2] == 'p';
-            if (i + 1 == argc ||
-                !mkpe::ParseVersion(argv[++i], product ? &options.productVersion
-                                                       : &options.fileVersion)) {
+            if (i + 1 == argc || !mkpe::ParseVersion(argv[++i], product ? &options.productVersion
+                                                                        : &options.fileVersion)) {
                 fprintf(stderr, "mkpe: %s needs a version such as 3.1.0.5\n", arg);
                 return 2;
             }

@@ -39,7 +39,10 @@ void Align4(Bytes& b)
     while (b.size() % 4 != 0)
         b.push_back(0);
 }
-uint32_t AlignUp(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
+uint32_t AlignUp(uint32_t v, uint32_t to)
+{
+    return (v + to - 1) / to * to;
+}
 
 // UTF-16LE of ASCII text with its NUL.
 Bytes Wide(const std::string& text)
@@ -87,18 +90,18 @@ std::string Dotted(const FourPartVersion& v)
 Bytes FixedInfo(const FourPartVersion& file, const FourPartVersion& product)
 {
     Bytes out;
-    Append32(out, 0xFEEF04BD);   // signature
-    Append32(out, 0x00010000);   // structure version 1.0
+    Append32(out, 0xFEEF04BD);  // signature
+    Append32(out, 0x00010000);  // structure version 1.0
     Append32(out, file.Ms());
     Append32(out, file.Ls());
     Append32(out, product.Ms());
     Append32(out, product.Ls());
-    Append32(out, 0x3F);         // VS_FFI_FILEFLAGSMASK
-    Append32(out, 0);            // no flags
-    Append32(out, 0x00040004);   // VOS_NT_WINDOWS32
-    Append32(out, 2);            // VFT_DLL
-    Append32(out, 0);            // no subtype
-    Append32(out, 0);            // no date
+    Append32(out, 0x3F);        // VS_FFI_FILEFLAGSMASK
+    Append32(out, 0);           // no flags
+    Append32(out, 0x00040004);  // VOS_NT_WINDOWS32
+    Append32(out, 2);           // VFT_DLL
+    Append32(out, 0);           // no subtype
+    Append32(out, 0);           // no date
     Append32(out, 0);
     return out;
 }
@@ -129,8 +132,9 @@ Bytes ResourceSection(const Bytes& versionInfo)
 
 Bytes BuildVersionInfo(const FourPartVersion& file, const FourPartVersion& product)
 {
-    Bytes table = Node("040904B0", 1, {}, 0,
-                       {Text("FileVersion", Dotted(file)), Text("ProductVersion", Dotted(product))});
+    Bytes table =
+        Node("040904B0", 1, {}, 0,
+             {Text("FileVersion", Dotted(file)), Text("ProductVersion", Dotted(product))});
     Bytes strings = Node("StringFileInfo", 1, {}, 0, {table});
     Bytes translation;
     Append16(translation, 0x0409);
@@ -143,9 +147,10 @@ Bytes BuildDll(const DllOptions& options)
 {
     using namespace layout;
     const bool wide = options.pe32plus;
-    Bytes section = options.withVersion
-                        ? ResourceSection(BuildVersionInfo(options.fileVersion, options.productVersion))
-                        : Bytes(16, 0);
+    Bytes section =
+        options.withVersion
+            ? ResourceSection(BuildVersionInfo(options.fileVersion, options.productVersion))
+            : Bytes(16, 0);
     const uint32_t sectionSize = (uint32_t)section.size();
     const uint32_t rawSize = AlignUp(sectionSize, 0x200);
     const uint32_t optionalSize = wide ? 240 : 224;
@@ -159,7 +164,7 @@ Bytes BuildDll(const DllOptions& options)
     // COFF header.
     Put32(image, kPeHeader, 0x00004550);
     Put16(image, kPeHeader + 4, wide ? 0x8664 : 0x14C);
-    Put16(image, kPeHeader + 6, 1);                       // one section
+    Put16(image, kPeHeader + 6, 1);  // one section
     Put16(image, kPeHeader + 20, optionalSize);
     Put16(image, kPeHeader + 22, 0x2002 | (wide ? 0x20 : 0x100));  // DLL, executable
 
@@ -167,32 +172,32 @@ Bytes BuildDll(const DllOptions& options)
     // both forms up to the stack sizes, which are 8 bytes wide in PE32+.
     const size_t o = kOptionalHeader;
     Put16(image, o, wide ? 0x20B : 0x10B);
-    image[o + 2] = 2;                                     // linker version 2.0
+    image[o + 2] = 2;                                        // linker version 2.0
     Put32(image, o + 8, options.withVersion ? rawSize : 0);  // initialised data
-    Put32(image, o + 20, kSectionRva);                    // base of code
+    Put32(image, o + 20, kSectionRva);                       // base of code
     if (wide) {
         Put64(image, o + 24, 0x180000000ull);
     } else {
-        Put32(image, o + 24, kSectionRva);                // base of data
+        Put32(image, o + 24, kSectionRva);  // base of data
         Put32(image, o + 28, 0x10000000);
     }
-    Put32(image, o + 32, 0x1000);                         // section alignment
-    Put32(image, o + 36, 0x200);                          // file alignment
-    Put16(image, o + 40, 4);                              // OS 4.0
-    Put16(image, o + 48, 4);                              // subsystem 4.0
+    Put32(image, o + 32, 0x1000);                                      // section alignment
+    Put32(image, o + 36, 0x200);                                       // file alignment
+    Put16(image, o + 40, 4);                                           // OS 4.0
+    Put16(image, o + 48, 4);                                           // subsystem 4.0
     Put32(image, o + 56, kSectionRva + AlignUp(sectionSize, 0x1000));  // size of image
-    Put32(image, o + 60, kSectionFileOffset);             // size of headers
-    Put16(image, o + 68, 2);                              // Windows GUI
+    Put32(image, o + 60, kSectionFileOffset);                          // size of headers
+    Put16(image, o + 68, 2);                                           // Windows GUI
     const size_t sizes = o + 72;
     const uint32_t step = wide ? 8 : 4;
-    Put32(image, sizes, 0x100000);                        // stack reserve
-    Put32(image, sizes + step, 0x1000);                   // stack commit
-    Put32(image, sizes + 2 * step, 0x100000);             // heap reserve
-    Put32(image, sizes + 3 * step, 0x1000);               // heap commit
-    const size_t count = sizes + 4 * step + 4;            // after the loader flags
+    Put32(image, sizes, 0x100000);              // stack reserve
+    Put32(image, sizes + step, 0x1000);         // stack commit
+    Put32(image, sizes + 2 * step, 0x100000);   // heap reserve
+    Put32(image, sizes + 3 * step, 0x1000);     // heap commit
+    const size_t count = sizes + 4 * step + 4;  // after the loader flags
     Put32(image, count, 16);
     if (options.withVersion) {
-        Put32(image, count + 4 + 2 * 8, kSectionRva);     // resource directory
+        Put32(image, count + 4 + 2 * 8, kSectionRva);  // resource directory
         Put32(image, count + 4 + 2 * 8 + 4, sectionSize);
     }
 
@@ -205,7 +210,7 @@ Bytes BuildDll(const DllOptions& options)
     Put32(image, s + 12, kSectionRva);
     Put32(image, s + 16, rawSize);
     Put32(image, s + 20, kSectionFileOffset);
-    Put32(image, s + 36, 0xC0000040);                     // initialised data, read, write
+    Put32(image, s + 36, 0xC0000040);  // initialised data, read, write
 
     std::copy(section.begin(), section.end(), image.begin() + kSectionFileOffset);
     return image;

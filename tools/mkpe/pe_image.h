@@ -30,20 +30,23 @@ struct DllOptions {
 // Where the generated image keeps its parts (file offsets), for tests that
 // damage one of them on purpose.
 namespace layout {
-const uint32_t kPeHeader = 0x40;         // "PE\0\0", then the COFF header
+const uint32_t kPeHeader = 0x40;  // "PE\0\0", then the COFF header
 const uint32_t kOptionalHeader = kPeHeader + 24;
 const uint32_t kSectionRva = 0x1000;
 const uint32_t kSectionFileOffset = 0x200;
 // Inside the resource section (add kSectionFileOffset for the file offset):
-const uint32_t kTypeDirectory = 0;       // one entry: type 16
-const uint32_t kNameDirectory = 24;      // one entry: name 1
-const uint32_t kLanguageDirectory = 48;  // one entry: language 0x409
-const uint32_t kDataEntry = 72;          // RVA, size, code page, reserved
-const uint32_t kVersionInfo = 88;        // the VS_VERSION_INFO block
+const uint32_t kTypeDirectory = 0;              // one entry: type 16
+const uint32_t kNameDirectory = 24;             // one entry: name 1
+const uint32_t kLanguageDirectory = 48;         // one entry: language 0x409
+const uint32_t kDataEntry = 72;                 // RVA, size, code page, reserved
+const uint32_t kVersionInfo = 88;               // the VS_VERSION_INFO block
 const uint32_t kFixedInfo = kVersionInfo + 40;  // its VS_FIXEDFILEINFO
 
 // File offset of the section table.
-inline uint32_t SectionTable(bool pe32plus) { return kOptionalHeader + (pe32plus ? 240 : 224); }
+inline uint32_t SectionTable(bool pe32plus)
+{
+    return kOptionalHeader + (pe32plus ? 240 : 224);
+}
 }  // namespace layout
 
 // The VS_VERSION_INFO block alone: fixed record, a StringFileInfo for

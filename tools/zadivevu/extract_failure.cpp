@@ -31,12 +31,8 @@ void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubjec
 {
     const char* kNothing = " Nothing was extracted.";
     switch (problem) {
-    case ARCHIVE_CANNOT_OPEN:
-        m.Add("Cannot open the archive ").Add(s.archivePath).Add(".");
-        return;
-    case ARCHIVE_NOT_LSZ:
-        m.Add(s.archivePath).Add(" is not an LSZ archive.").Add(kNothing);
-        return;
+    case ARCHIVE_CANNOT_OPEN: m.Add("Cannot open the archive ").Add(s.archivePath).Add("."); return;
+    case ARCHIVE_NOT_LSZ: m.Add(s.archivePath).Add(" is not an LSZ archive.").Add(kNothing); return;
     case ARCHIVE_UNKNOWN_VERSION:
         m.Add(s.archivePath)
             .Add(" is an LSZ archive of a format version this extractor does not read.")
@@ -46,56 +42,84 @@ void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubjec
         m.Add("The archive ").Add(s.archivePath).Add(" lists more than 256 members.").Add(kNothing);
         return;
     case ARCHIVE_TABLE_CUT_SHORT:
-        m.Add("The archive ").Add(s.archivePath).Add(" is damaged: its member table is cut short.")
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" is damaged: its member table is cut short.")
             .Add(kNothing);
         return;
     case ARCHIVE_TABLE_CHECKSUM:
-        m.Add("The archive ").Add(s.archivePath)
-            .Add(" is damaged: its member table fails its checksum.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" is damaged: its member table fails its checksum.")
+            .Add(kNothing);
         return;
     case ARCHIVE_BAD_NAME:
-        m.Add("The archive ").Add(s.archivePath).Add(" names a member \"").AddName(s.memberName)
-            .Add("\" that is not a plain file name.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" names a member \"")
+            .AddName(s.memberName)
+            .Add("\" that is not a plain file name.")
+            .Add(kNothing);
         return;
     case ARCHIVE_DUPLICATE_NAME:
-        m.Add("The archive ").Add(s.archivePath).Add(" holds the member ").AddName(s.memberName)
-            .Add(" twice.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" holds the member ")
+            .AddName(s.memberName)
+            .Add(" twice.")
+            .Add(kNothing);
         return;
     case ARCHIVE_MEMBER_CUT_SHORT:
-        m.Add("The archive ").Add(s.archivePath).Add(" is damaged: member ").AddName(s.memberName)
-            .Add(" is cut short.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" is damaged: member ")
+            .AddName(s.memberName)
+            .Add(" is cut short.")
+            .Add(kNothing);
         return;
     case ARCHIVE_MEMBER_CHECKSUM:
-        m.Add("The archive ").Add(s.archivePath).Add(" is damaged: member ").AddName(s.memberName)
-            .Add(" fails its checksum.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" is damaged: member ")
+            .AddName(s.memberName)
+            .Add(" fails its checksum.")
+            .Add(kNothing);
         return;
     case ARCHIVE_TRAILING_DATA:
-        m.Add("The archive ").Add(s.archivePath)
-            .Add(" is damaged: it goes on past its last member.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" is damaged: it goes on past its last member.")
+            .Add(kNothing);
         return;
     case ARCHIVE_CHANGED:
-        m.Add("The archive ").Add(s.archivePath).Add(" changed while member ")
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" changed while member ")
             .AddName(s.memberName)
             .Add(" was being extracted. That file was removed; those before it stay.");
         return;
     case ARCHIVE_WRITE_FAILED:
-        m.Add("Cannot write ").Add(s.outputPath)
-            .Add(". The files extracted before it stay.");
+        m.Add("Cannot write ").Add(s.outputPath).Add(". The files extracted before it stay.");
         return;
     case ARCHIVE_PATH_TOO_LONG:
-        m.Add("The path of ").AddName(s.memberName ? s.memberName : s.archivePath)
+        m.Add("The path of ")
+            .AddName(s.memberName ? s.memberName : s.archivePath)
             .Add(" is too long.");
         return;
     case ARCHIVE_OVERWRITES_ITSELF:
-        m.Add("The archive ").Add(s.archivePath).Add(" holds a member ").AddName(s.memberName)
-            .Add(" that would overwrite the archive itself.").Add(kNothing);
+        m.Add("The archive ")
+            .Add(s.archivePath)
+            .Add(" holds a member ")
+            .AddName(s.memberName)
+            .Add(" that would overwrite the archive itself.")
+            .Add(kNothing);
         return;
     case ARCHIVE_BAD_CALL:
-        m.Add("ZKExtractFile was called with arguments it does not know (a null string, a "
-              "reserved value other than 0 or a mode other than 0 and 1).");
+        m.Add(
+            "ZKExtractFile was called with arguments it does not know (a null string, a "
+            "reserved value other than 0 or a mode other than 0 and 1).");
         return;
-    case ARCHIVE_OK:
-        return;
+    case ARCHIVE_OK: return;
     }
 }
 

@@ -33,8 +33,8 @@ namespace {
 bool JoinInto(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
     int dirLength = lstrlenA(directory);
-    bool separator = dirLength > 0 && directory[dirLength - 1] != '\\' &&
-                     directory[dirLength - 1] != '/';
+    bool separator =
+        dirLength > 0 && directory[dirLength - 1] != '\\' && directory[dirLength - 1] != '/';
     if (dirLength + (separator ? 1 : 0) + lstrlenA(name) >= MAX_PATH)
         return false;
     lstrcpyA(out, directory);
@@ -92,8 +92,7 @@ ArchiveProblem WriteMembers(LPCSTR archivePath, LPCSTR destDir, const ArchiveTab
     if (archive == INVALID_HANDLE_VALUE)
         return ARCHIVE_CANNOT_OPEN;
     ArchiveProblem problem = ReadArchiveTable(archive, again, badMember);
-    if (problem != ARCHIVE_OK || again.count != checked.count ||
-        again.tableCrc != checked.tableCrc)
+    if (problem != ARCHIVE_OK || again.count != checked.count || again.tableCrc != checked.tableCrc)
         problem = ARCHIVE_CHANGED;
     for (DWORD i = 0; problem == ARCHIVE_OK && i < checked.count; ++i) {
         *badMember = i;
@@ -126,17 +125,15 @@ bool NamesTheMember(ArchiveProblem problem)
     case ARCHIVE_CHANGED:
     case ARCHIVE_WRITE_FAILED:
     case ARCHIVE_PATH_TOO_LONG:
-    case ARCHIVE_OVERWRITES_ITSELF:
-        return true;
-    default:
-        return false;
+    case ARCHIVE_OVERWRITES_ITSELF: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir,
-                                    LPCSTR sourceName, LONG reserved, LONG mode)
+ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
+                                    LONG reserved, LONG mode)
 {
     static ArchiveTable table;  // 18 KiB: kept off the caller's stack
     FailureSubject subject = {sourceName, NULL, NULL};

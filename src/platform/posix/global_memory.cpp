@@ -16,9 +16,9 @@
 namespace {
 
 struct GlobalBlock {
-    void* data;         // NULL for a movable block of size 0 (a discarded block)
+    void* data;  // NULL for a movable block of size 0 (a discarded block)
     bool movable;
-    unsigned lockCount; // always 0 for a fixed block
+    unsigned lockCount;  // always 0 for a fixed block
 };
 
 std::mutex g_globalLock;

@@ -15,7 +15,10 @@
 namespace layer {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 bool IsDirectory(const std::string& host)
 {
@@ -39,16 +42,16 @@ void MakeDirectories(const std::string& path)
 
 std::string DefaultPrefix()
 {
-    if (const char* prefix = getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0')
+    if (const char* prefix = getenv("WINEPREFIX"); prefix != NULL && *prefix != '\0')
         return prefix;
     std::string data;
-    if (const char* xdg = getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+    if (const char* xdg = getenv("XDG_DATA_HOME"); xdg != NULL && *xdg != '\0') {
         data = xdg;
     } else {
         const char* home = getenv("HOME");
-        if (home == nullptr || *home == '\0') {
+        if (home == NULL || *home == '\0') {
             const passwd* user = getpwuid(getuid());
-            home = user != nullptr ? user->pw_dir : "/tmp";
+            home = user != NULL ? user->pw_dir : "/tmp";
         }
         data = std::string(home) + "/.local/share";
     }
@@ -95,7 +98,7 @@ std::string FindEntry(const std::string& dir, const std::string& ansiName)
     if (Exists(dir + "/" + exact))
         return exact;
     DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
+    if (listing == NULL)
         return "";
     std::string match;
     while (const dirent* entry = readdir(listing)) {
@@ -161,7 +164,7 @@ bool StartsWithDrive(const char* path)
 std::string RealPath(const std::string& host)
 {
     char resolved[PATH_MAX];
-    if (realpath(host.c_str(), resolved) != nullptr)
+    if (realpath(host.c_str(), resolved) != NULL)
         return resolved;
     size_t slash = host.find_last_of('/');
     if (slash == std::string::npos || slash == 0)
@@ -191,7 +194,7 @@ const std::string& PrefixDir()
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
 {
     *error = ERROR_PATH_NOT_FOUND;
-    if (winPath == nullptr || *winPath == '\0')
+    if (winPath == NULL || *winPath == '\0')
         return false;
     if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
         return false;  // UNC names have no place in a prefix
@@ -298,7 +301,7 @@ extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize)
     static const char kSystemDir[] = "C:\\windows\\system32";
     layer::PrefixDir();
     UINT length = sizeof(kSystemDir) - 1;
-    if (lpBuffer == nullptr || uSize <= length)
+    if (lpBuffer == NULL || uSize <= length)
         return length + 1;
     memcpy(lpBuffer, kSystemDir, length + 1);
     return length;

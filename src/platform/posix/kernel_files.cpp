@@ -28,7 +28,10 @@ mode_t CurrentUmask()
     return mask;
 }
 
-bool StatHost(const std::string& host, struct stat& st) { return stat(host.c_str(), &st) == 0; }
+bool StatHost(const std::string& host, struct stat& st)
+{
+    return stat(host.c_str(), &st) == 0;
+}
 
 }  // namespace
 
@@ -61,7 +64,7 @@ bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
         ok = put > 0;
         total += ok ? (size_t)put : 0;
     }
-    if (written != nullptr)
+    if (written != NULL)
         *written = total;
     return ok;
 }
@@ -71,10 +74,15 @@ DWORD ErrorFromErrno(int error)
     switch (error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return ERROR_ACCESS_DENIED;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_FILE_EXISTS;
-    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
     case EBADF: return ERROR_INVALID_HANDLE;
@@ -92,8 +100,8 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
                   bool* existed)
 {
     *existed = false;
-    bool mayCreate = disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
-                     disposition == OPEN_ALWAYS;
+    bool mayCreate =
+        disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     std::string host;
     if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error))
         return -1;
@@ -185,7 +193,10 @@ static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
     return attributes;
 }
 
-unsigned CurrentUmaskForLayer() { return CurrentUmask(); }
+unsigned CurrentUmaskForLayer()
+{
+    return CurrentUmask();
+}
 
 DWORD AttributesOfHost(const std::string& host)
 {
@@ -229,8 +240,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     }
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         fchmod(fd, 0444 & ~layer::CurrentUmaskForLayer());
-    bool reportsExisting = dwCreationDisposition == CREATE_ALWAYS ||
-                           dwCreationDisposition == OPEN_ALWAYS;
+    bool reportsExisting =
+        dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
     SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return layer::HandleFromFd(fd);
 }
@@ -240,7 +251,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                                 LPDWORD lpNumberOfBytesRead, LPVOID)
 {
-    if (lpNumberOfBytesRead != nullptr)
+    if (lpNumberOfBytesRead != NULL)
         *lpNumberOfBytesRead = 0;
     int fd = FdFromHandle(hFile);
     if (fd < 0) {
@@ -252,7 +263,7 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    if (lpNumberOfBytesRead != nullptr)
+    if (lpNumberOfBytesRead != NULL)
         *lpNumberOfBytesRead = (DWORD)got;
     return TRUE;
 }
@@ -261,7 +272,7 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPVOID)
 {
-    if (lpNumberOfBytesWritten != nullptr)
+    if (lpNumberOfBytesWritten != NULL)
         *lpNumberOfBytesWritten = 0;
     int fd = FdFromHandle(hFile);
     if (fd < 0) {
@@ -270,7 +281,7 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
     }
     size_t written = 0;
     bool ok = layer::WriteFull(fd, lpBuffer, nNumberOfBytesToWrite, &written);
-    if (lpNumberOfBytesWritten != nullptr)
+    if (lpNumberOfBytesWritten != NULL)
         *lpNumberOfBytesWritten = (DWORD)written;
     if (!ok)
         SetLastError(layer::ErrorFromErrno(errno));
@@ -286,7 +297,7 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
         SetLastError(ERROR_INVALID_HANDLE);
         return 0xFFFFFFFFu;
     }
-    if (lpFileSizeHigh != nullptr)
+    if (lpFileSizeHigh != NULL)
         *lpFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
     SetLastError(ERROR_SUCCESS);
     return (DWORD)st.st_size;
@@ -353,7 +364,7 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     bool ok = true;
     for (;;) {
         long got = layer::ReadFull(in, buffer, sizeof(buffer));
-        ok = got >= 0 && layer::WriteFull(out, buffer, (size_t)(got > 0 ? got : 0), nullptr);
+        ok = got >= 0 && layer::WriteFull(out, buffer, (size_t)(got > 0 ? got : 0), NULL);
         if (!ok || got == 0)
             break;
     }
@@ -397,7 +408,7 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {
     std::string host;
-    std::string path = lpPathName != nullptr ? lpPathName : "";
+    std::string path = lpPathName != NULL ? lpPathName : "";
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();  // "NEW\" is the directory NEW
     if (!ResolveForCall(path.c_str(), layer::Lookup::MayCreate, host))

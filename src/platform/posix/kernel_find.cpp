@@ -35,17 +35,17 @@ bool MatchesPattern(const char* pattern, const char* name)
 {
     if (strcmp(pattern, "*.*") == 0)
         return true;
-    const char* star = nullptr;
-    const char* resume = nullptr;
+    const char* star = NULL;
+    const char* resume = NULL;
     while (*name != '\0') {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' ||
-                   layer::AnsiUpper((unsigned char)*pattern) == layer::AnsiUpper((unsigned char)*name)) {
+        } else if (*pattern == '?' || layer::AnsiUpper((unsigned char)*pattern) ==
+                                          layer::AnsiUpper((unsigned char)*name)) {
             ++pattern;
             ++name;
-        } else if (star != nullptr) {
+        } else if (star != NULL) {
             pattern = star + 1;
             name = ++resume;
         } else {
@@ -93,7 +93,7 @@ bool NameOrder(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
 // ERROR_PATH_NOT_FOUND.
 extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
 {
-    if (lpFileName == nullptr || *lpFileName == '\0') {
+    if (lpFileName == NULL || *lpFileName == '\0') {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -115,7 +115,7 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
         return INVALID_HANDLE_VALUE;
     }
     DIR* listing = opendir(hostDir.c_str());
-    if (listing == nullptr) {
+    if (listing == NULL) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -147,14 +147,14 @@ static FindSearch* SearchFromHandle(HANDLE handle)
 {
     std::lock_guard<std::mutex> guard(g_searchLock);
     auto found = g_searches.find((FindSearch*)handle);
-    return found == g_searches.end() ? nullptr : *found;
+    return found == g_searches.end() ? NULL : *found;
 }
 
 // FindNextFileA: the next match, or FALSE with ERROR_NO_MORE_FILES.
 extern "C" BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
 {
     FindSearch* search = SearchFromHandle(hFindFile);
-    if (search == nullptr) {
+    if (search == NULL) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -170,7 +170,7 @@ extern "C" BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFind
 extern "C" BOOL WINAPI FindClose(HANDLE hFindFile)
 {
     FindSearch* search = SearchFromHandle(hFindFile);
-    if (search == nullptr) {
+    if (search == NULL) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -26,13 +26,13 @@ std::string ReadProcCommandLine()
 
 std::string ModuleHostPath(HMODULE module)
 {
-    if (module == nullptr || module == GetModuleHandleA(nullptr)) {
+    if (module == NULL || module == GetModuleHandleA(NULL)) {
         char path[PATH_MAX];
         ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
         return length > 0 ? std::string(path, (size_t)length) : "";
     }
-    link_map* map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+    link_map* map = NULL;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == NULL || map->l_name == NULL)
         return "";
     return map->l_name;
 }
@@ -76,15 +76,15 @@ extern "C" void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
 // that is already loaded, or null.
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
 {
-    if (lpModuleName == nullptr) {
-        static HMODULE self = dlopen(nullptr, RTLD_NOW);
+    if (lpModuleName == NULL) {
+        static HMODULE self = dlopen(NULL, RTLD_NOW);
         return self;
     }
     DWORD error;
     std::string host;
     if (!layer::ToHostPath(lpModuleName, layer::Lookup::Existing, host, &error)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
+        return NULL;
     }
     return dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }
@@ -117,16 +117,16 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DW
 // the current directory, in Windows' order.
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
-    if (lpLibFileName == nullptr || *lpLibFileName == '\0') {
+    if (lpLibFileName == NULL || *lpLibFileName == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        return NULL;
     }
     std::string candidates[3];
     int count = 0;
-    if (strpbrk(lpLibFileName, "\\/:") != nullptr) {
+    if (strpbrk(lpLibFileName, "\\/:") != NULL) {
         candidates[count++] = lpLibFileName;
     } else {
-        std::string self = layer::ToWinPath(ModuleHostPath(nullptr));
+        std::string self = layer::ToWinPath(ModuleHostPath(NULL));
         candidates[count++] = self.substr(0, self.find_last_of('\\') + 1) + lpLibFileName;
         candidates[count++] = std::string("C:\\windows\\system32\\") + lpLibFileName;
         candidates[count++] = lpLibFileName;
@@ -137,27 +137,27 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         if (!layer::ToHostPath(candidates[i].c_str(), layer::Lookup::Existing, host, &error))
             continue;
         HMODULE module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-        SetLastError(module != nullptr ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
+        SetLastError(module != NULL ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
         return module;
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return NULL;
 }
 
 // GetProcAddress: an exported function by name; ordinals are not supported.
 extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
-    if (hModule == nullptr || ((UINT_PTR)lpProcName >> 16) == 0) {
+    if (hModule == NULL || ((UINT_PTR)lpProcName >> 16) == 0) {
         SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
+        return NULL;
     }
     void* symbol = dlsym(hModule, lpProcName);
-    SetLastError(symbol != nullptr ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
+    SetLastError(symbol != NULL ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
     return (FARPROC)symbol;
 }
 
 // FreeLibrary: drops one reference to a loaded library.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
-    return hLibModule != nullptr && dlclose(hLibModule) == 0;
+    return hLibModule != NULL && dlclose(hLibModule) == 0;
 }

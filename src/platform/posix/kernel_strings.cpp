@@ -6,30 +6,36 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 }
 
 // GetLastError / SetLastError: the calling thread's last error code.
-extern "C" DWORD WINAPI GetLastError(void) { return t_lastError; }
-extern "C" void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+extern "C" DWORD WINAPI GetLastError(void)
+{
+    return t_lastError;
+}
+extern "C" void WINAPI SetLastError(DWORD dwErrCode)
+{
+    t_lastError = dwErrCode;
+}
 
 // lstrcpyA: unbounded copy, returns the destination; null arguments give null
 // as Windows' guarded version does.
 extern "C" LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2)
 {
-    if (lpString1 == nullptr || lpString2 == nullptr)
-        return nullptr;
+    if (lpString1 == NULL || lpString2 == NULL)
+        return NULL;
     return strcpy(lpString1, lpString2);
 }
 
 // lstrcatA: unbounded append, returns the destination.
 extern "C" LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2)
 {
-    if (lpString1 == nullptr || lpString2 == nullptr)
-        return nullptr;
+    if (lpString1 == NULL || lpString2 == NULL)
+        return NULL;
     return strcat(lpString1, lpString2);
 }
 
 // lstrlenA: length in bytes; a null pointer has length 0.
 extern "C" int WINAPI lstrlenA(LPCSTR lpString)
 {
-    return lpString == nullptr ? 0 : (int)strlen(lpString);
+    return lpString == NULL ? 0 : (int)strlen(lpString);
 }
 
 // lstrcmpiA: comparison ignoring letter case. Windows compares by the
@@ -60,4 +66,7 @@ extern "C" LPSTR WINAPI CharUpperA(LPSTR lpsz)
 }
 
 // IsDBCSLeadByte: Windows-1252 is a single-byte code page.
-extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE) { return FALSE; }
+extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE)
+{
+    return FALSE;
+}

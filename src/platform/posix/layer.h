@@ -17,8 +17,8 @@ namespace layer {
 const std::string& PrefixDir();
 
 enum class Lookup {
-  Existing,  // every component must exist
-  MayCreate  // every component but the last must exist; a missing last one keeps its spelling
+    Existing,  // every component must exist
+    MayCreate  // every component but the last must exist; a missing last one keeps its spelling
 };
 
 // Maps a Win32 path (drive letter, \ or / separators, relative to the current
@@ -45,10 +45,10 @@ unsigned char AnsiUpper(unsigned char c);
 bool IsReadOnly(const std::string& host);
 
 enum class Open {
-  Read,          // existing file, read access
-  Write,         // existing file, write access
-  CreateAlways,  // create or truncate, write access
-  CreateNew      // create only if missing, write access
+    Read,          // existing file, read access
+    Write,         // existing file, write access
+    CreateAlways,  // create or truncate, write access
+    CreateNew      // create only if missing, write access
 };
 
 // Opens a Win32 path as CreateFileA does: directories refused, read-only

@@ -40,7 +40,7 @@ int FdOfLzHandle(INT handle)
 // kept as given. Cut to the record's 128 bytes.
 void FillOfStruct(LPOFSTRUCT record, LPCSTR path, bool mayCreate, DWORD error)
 {
-    if (record == nullptr)
+    if (record == NULL)
         return;
     record->cBytes = (BYTE)sizeof(OFSTRUCT);
     record->fFixedDisk = 1;
@@ -62,17 +62,17 @@ int OpenForStyle(LPCSTR path, WORD style, DWORD* error)
 {
     bool create = (style & OF_CREATE) != 0;
     switch (style & 3) {
-        case OF_WRITE:
-            return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Write,
-                                      error);
-        case OF_READWRITE: {
-            bool existed;
-            return layer::OpenWinFileAs(path, true, true, create ? CREATE_ALWAYS : OPEN_EXISTING,
-                                        error, &existed);
-        }
-        default:
-            return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Read,
-                                      error);
+    case OF_WRITE:
+        return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Write,
+                                  error);
+    case OF_READWRITE: {
+        bool existed;
+        return layer::OpenWinFileAs(path, true, true, create ? CREATE_ALWAYS : OPEN_EXISTING, error,
+                                    &existed);
+    }
+    default:
+        return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Read,
+                                  error);
     }
 }
 
@@ -95,7 +95,7 @@ long ReadFd(void* context, uint8_t* buffer, size_t size)
 
 bool WriteFd(void* context, const uint8_t* buffer, size_t size)
 {
-    return layer::WriteFull(*(int*)context, buffer, size, nullptr);  // false on ENOSPC and the like
+    return layer::WriteFull(*(int*)context, buffer, size, NULL);  // false on ENOSPC and the like
 }
 
 LONG ByteCount(uint64_t count)
@@ -132,7 +132,7 @@ LONG CopyPlain(int from, int to)
 // enforced: Linux has no mandatory file locks to map them to.
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
 {
-    if (lpFileName == nullptr)
+    if (lpFileName == NULL)
         return LZERROR_BADINHANDLE;
     bool create = (wStyle & OF_CREATE) != 0;
     DWORD error = ERROR_SUCCESS;
@@ -195,11 +195,11 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
         return LZERROR_READ;
     uint64_t written = 0;
     switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, state.header.length, &written)) {
-        case layer::SzddResult::Ok: return ByteCount(written);
-        case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
-        case layer::SzddResult::NoMemory: return LZERROR_GLOBALLOC;
-        case layer::SzddResult::Truncated:
-        case layer::SzddResult::ReadFailed: break;
+    case layer::SzddResult::Ok: return ByteCount(written);
+    case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
+    case layer::SzddResult::NoMemory: return LZERROR_GLOBALLOC;
+    case layer::SzddResult::Truncated:
+    case layer::SzddResult::ReadFailed: break;
     }
     return LZERROR_READ;
 }

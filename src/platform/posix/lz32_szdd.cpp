@@ -52,10 +52,10 @@ private:
 
     std::unique_ptr<uint8_t[]> out_;
     std::unique_ptr<uint8_t[]> in_;
-    uint8_t* base_ = nullptr;  // start of the block; the window lies before it
-    uint8_t* o_ = nullptr;     // next output byte
-    const uint8_t* ip_ = nullptr;
-    const uint8_t* iend_ = nullptr;
+    uint8_t* base_ = NULL;  // start of the block; the window lies before it
+    uint8_t* o_ = NULL;     // next output byte
+    const uint8_t* ip_ = NULL;
+    const uint8_t* iend_ = NULL;
     bool inputEnded_ = false;
     bool readFailed_ = false;
     uint64_t flushed_ = 0;  // bytes written out before base_

@@ -25,8 +25,8 @@ const char* IconWord(UINT style)
 
 void DrawBox(LPCSTR caption, const std::string& body, const char* buttons)
 {
-    std::string text = "\n[" + AnsiToUtf8(caption ? caption : "") + "]\n" + body + "\n" +
-                       buttons + "\n";
+    std::string text =
+        "\n[" + AnsiToUtf8(caption ? caption : "") + "]\n" + body + "\n" + buttons + "\n";
     (void)!write(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -69,7 +69,7 @@ std::string JsonString(const char* ansi)
 void AppendBoxLog(const std::string& jsonLine)
 {
     const char* path = getenv("LSTINST_BOXLOG");
-    if (path == nullptr || *path == '\0')
+    if (path == NULL || *path == '\0')
         return;
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -123,12 +123,12 @@ extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uT
 // the module has no such string.
 extern "C" int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 {
-    if (lpBuffer == nullptr || cchBufferMax <= 0)
+    if (lpBuffer == NULL || cchBufferMax <= 0)
         return 0;
     lpBuffer[0] = '\0';
-    HMODULE module = hInstance != nullptr ? hInstance : GetModuleHandleA(nullptr);
+    HMODULE module = hInstance != NULL ? hInstance : GetModuleHandleA(NULL);
     auto* table = (const NATIVE_STRING_RESOURCE*)dlsym(module, "LstinstStringTable");
-    for (; table != nullptr && table->text != nullptr; ++table) {
+    for (; table != NULL && table->text != NULL; ++table) {
         if (table->id != uID)
             continue;
         int length = (int)strlen(table->text);

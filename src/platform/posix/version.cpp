@@ -18,7 +18,10 @@ const uint32_t kRootKeyBytes = 32;
 const uint32_t kRootValueOffset = 40;
 const char kRootKey[] = "VS_VERSION_INFO";
 
-uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p)
+{
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
 
 // Opens a Win32 path and finds its version resource. Returns the descriptor
 // (to be closed by the caller) or -1 with the last error set.

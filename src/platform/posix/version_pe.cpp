@@ -10,20 +10,23 @@
 namespace layer {
 namespace {
 
-const uint16_t kDosMagic = 0x5A4D;          // "MZ"
-const uint32_t kPeSignature = 0x00004550;   // "PE\0\0"
+const uint16_t kDosMagic = 0x5A4D;         // "MZ"
+const uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 const uint16_t kPe32Magic = 0x10B;
 const uint16_t kPe32PlusMagic = 0x20B;
 const uint32_t kResourceDirectoryIndex = 2;
 const uint32_t kRtVersion = 16;
-const uint32_t kVersionInfoName = 1;        // VS_VERSION_INFO
+const uint32_t kVersionInfoName = 1;  // VS_VERSION_INFO
 const uint32_t kSectionHeaderSize = 40;
 const uint32_t kResourceDirectorySize = 16;
 const uint32_t kResourceEntrySize = 8;
 const uint32_t kResourceDataEntrySize = 16;
 const uint32_t kSubdirectoryBit = 0x80000000u;
 
-uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p)
+{
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
@@ -155,13 +158,18 @@ bool ReadHeaders(PeImage& image, uint32_t* resourceRva, uint32_t* resourceSize)
         return false;
     uint32_t countAt, directoriesAt;
     switch (Le16(optional.data())) {
-    case kPe32Magic: countAt = 92; directoriesAt = 96; break;
-    case kPe32PlusMagic: countAt = 108; directoriesAt = 112; break;
+    case kPe32Magic:
+        countAt = 92;
+        directoriesAt = 96;
+        break;
+    case kPe32PlusMagic:
+        countAt = 108;
+        directoriesAt = 112;
+        break;
     default: return false;
     }
     const uint32_t directoryEnd = directoriesAt + (kResourceDirectoryIndex + 1) * 8;
-    if (optionalSize < directoryEnd ||
-        Le32(&optional[countAt]) <= kResourceDirectoryIndex)
+    if (optionalSize < directoryEnd || Le32(&optional[countAt]) <= kResourceDirectoryIndex)
         return false;
     *resourceRva = Le32(&optional[directoriesAt + kResourceDirectoryIndex * 8]);
     *resourceSize = Le32(&optional[directoriesAt + kResourceDirectoryIndex * 8 + 4]);

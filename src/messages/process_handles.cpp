@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "messages/process_handles.h"
 
 HINSTANCE g_hInstance = NULL;
 HWND g_hwndOwner = NULL;

@@ -1,7 +1,7 @@
-#include "app/messages.h"
+#include "messages/messages.h"
 
-#include "app/app_state.h"
-#include "app/string_ids.h"
+#include "messages/process_handles.h"
+#include "messages/string_ids.h"
 
 // Slot 0 takes a message or a file name, slot 1 a caption or a second file
 // name, so that the two halves of one box or one expansion never collide.
