@@ -2,6 +2,7 @@
 // section, so the texts are compiled into a table that the native LoadStringA
 // finds by its exported name in the module it is asked about.
 #include "platform/platform.h"
+#include "platform/posix/native_exports.h"
 
 extern "C" {
 #define LSTINST_TEXT(id, name, text) {id, text},

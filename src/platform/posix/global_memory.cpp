@@ -11,8 +11,6 @@
 
 #include "platform/posix/layer.h"
 
-#define ERROR_NOT_LOCKED 158
-
 namespace {
 
 struct GlobalBlock {

@@ -18,6 +18,8 @@ namespace {
 std::mutex g_handleLock;
 std::unordered_set<int> g_openFiles;
 
+// The process's umask, for the write bits given back by clearing read-only
+// and taken away by creating a read-only file.
 mode_t CurrentUmask()
 {
     static const mode_t mask = [] {
@@ -33,7 +35,20 @@ bool StatHost(const std::string& host, struct stat& st)
     return stat(host.c_str(), &st) == 0;
 }
 
+// The descriptor is being closed: its handle is no longer valid.
+void ForgetFd(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    g_openFiles.erase(fd);
+}
+
 }  // namespace
+
+// Read-only is the absence of the owner's write bit; a folder never is.
+static bool IsReadOnly(const struct stat& st)
+{
+    return !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
 
 long ReadFull(int fd, void* buffer, size_t size)
 {
@@ -93,7 +108,7 @@ DWORD ErrorFromErrno(int error)
 bool IsReadOnly(const std::string& host)
 {
     struct stat st;
-    return StatHost(host, st) && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+    return StatHost(host, st) && IsReadOnly(st);
 }
 
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
@@ -117,7 +132,7 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         return -1;
     }
     bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    if (*existed && (write || truncates) && (st.st_mode & S_IWUSR) == 0) {
+    if (*existed && (write || truncates) && IsReadOnly(st)) {
         *error = ERROR_ACCESS_DENIED;
         return -1;
     }
@@ -174,28 +189,17 @@ int FdFromHandle(HANDLE handle)
     return g_openFiles.count(fd) ? fd : -1;
 }
 
-void ForgetFdForLayer(int fd)
-{
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    g_openFiles.erase(fd);
-}
-
 static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
         return FILE_ATTRIBUTE_DIRECTORY;
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-    if ((st.st_mode & S_IWUSR) == 0)
+    if (IsReadOnly(st))
         attributes |= FILE_ATTRIBUTE_READONLY;
     size_t slash = host.find_last_of('/');
     if (host.compare(slash + 1, 1, ".") == 0)
         attributes |= FILE_ATTRIBUTE_HIDDEN;  // Wine's rule for dot files
     return attributes;
-}
-
-unsigned CurrentUmaskForLayer()
-{
-    return CurrentUmask();
 }
 
 DWORD AttributesOfHost(const std::string& host)
@@ -239,7 +243,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         return INVALID_HANDLE_VALUE;
     }
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
-        fchmod(fd, 0444 & ~layer::CurrentUmaskForLayer());
+        fchmod(fd, 0444 & ~layer::CurrentUmask());
     bool reportsExisting =
         dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
     SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -311,7 +315,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    layer::ForgetFdForLayer(fd);
+    layer::ForgetFd(fd);
     close(fd);
     return TRUE;
 }
@@ -342,7 +346,7 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
             SetLastError(ERROR_SHARING_VIOLATION);
             return FALSE;
         }
-        if (S_ISDIR(target.st_mode) || (target.st_mode & S_IWUSR) == 0) {
+        if (S_ISDIR(target.st_mode) || layer::IsReadOnly(target)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -448,7 +452,7 @@ extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttribu
     if (dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         mode &= ~(mode_t)0222;
     else if ((mode & S_IWUSR) == 0)
-        mode |= S_IWUSR | (0022 & ~layer::CurrentUmaskForLayer());
+        mode |= S_IWUSR | (0022 & ~layer::CurrentUmask());
     if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;

@@ -16,8 +16,8 @@ std::string ReadProcCommandLine()
     int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         char block[4096];
-        ssize_t got;
-        while ((got = read(fd, block, sizeof(block))) > 0)
+        long got;
+        while ((got = layer::ReadFull(fd, block, sizeof(block))) > 0)
             raw.append(block, (size_t)got);
         close(fd);
     }

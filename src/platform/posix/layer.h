@@ -30,6 +30,8 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error);
 // it (longest match). Empty string when no drive holds it.
 std::string ToWinPath(const std::string& host);
 
+// ---- The ANSI code page (code_page.cpp) ----------------------------------
+
 // Windows-1252 <-> UTF-8, for names on disk and for logs. Unmappable
 // characters become '?'.
 std::string AnsiToUtf8(const char* ansi);
@@ -61,8 +63,8 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error);
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
                   bool* existed);
 
-// Reads until `size` bytes are in or the file ends: the count, or -1 with
-// errno set.
+// Reads until `size` bytes are in or the file ends, reading again after a
+// signal: the count, or -1 with errno set. The layer's one read loop.
 long ReadFull(int fd, void* buffer, size_t size);
 
 // Writes all `size` bytes; false with errno set (a write that makes no
@@ -76,21 +78,11 @@ DWORD ErrorFromErrno(int error);
 // CloseHandle).
 HANDLE HandleFromFd(int fd);
 int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
-void ForgetFdForLayer(int fd);    // the descriptor is being closed
-
-// The process's umask, for write bits given back by clearing read-only.
-unsigned CurrentUmaskForLayer();
 
 // Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOfHost(const std::string& host);
 
 // ---- The user's side (user_boxes.cpp) ------------------------------------
-
-// Appends one JSON line to the file named by LSTINST_BOXLOG, if set.
-void AppendBoxLog(const std::string& jsonLine);
-
-// A JSON string literal (quotes included) of Windows-1252 text.
-std::string JsonString(const char* ansi);
 
 // The Retry/Cancel prompt for a file that cannot be found. Answered at the
 // terminal when standard input is one, else by the letters of

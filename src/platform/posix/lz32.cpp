@@ -4,7 +4,6 @@
 // Handles are the layer's kernel file handles, as LZOpenFileA hands back the
 // OpenFile handle on Windows; compressed files also hold one of LZ32's 16
 // decompression states.
-#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -83,14 +82,7 @@ bool IsMissingFile(DWORD error)
 
 long ReadFd(void* context, uint8_t* buffer, size_t size)
 {
-    int fd = *(int*)context;
-    for (;;) {
-        ssize_t got = read(fd, buffer, size);
-        if (got >= 0)
-            return (long)got;
-        if (errno != EINTR)
-            return -1;
-    }
+    return layer::ReadFull(*(int*)context, buffer, size);  // -1 on a read error
 }
 
 bool WriteFd(void* context, const uint8_t* buffer, size_t size)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/posix/layer.h"
+#include "platform/posix/native_exports.h"
 
 namespace layer {
 namespace {
@@ -40,8 +41,7 @@ std::string ReadTerminalLine()
     return line;
 }
 
-}  // namespace
-
+// A JSON string literal (quotes included) of Windows-1252 text.
 std::string JsonString(const char* ansi)
 {
     std::string utf8 = AnsiToUtf8(ansi ? ansi : "");
@@ -66,6 +66,7 @@ std::string JsonString(const char* ansi)
     return out + "\"";
 }
 
+// Appends one JSON line to the file named by LSTINST_BOXLOG, if set.
 void AppendBoxLog(const std::string& jsonLine)
 {
     const char* path = getenv("LSTINST_BOXLOG");
@@ -78,6 +79,8 @@ void AppendBoxLog(const std::string& jsonLine)
     (void)!write(fd, line.data(), line.size());
     close(fd);
 }
+
+}  // namespace
 
 bool PromptRetryCancel(LPCSTR winPath)
 {

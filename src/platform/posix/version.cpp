@@ -18,11 +18,6 @@ const uint32_t kRootKeyBytes = 32;
 const uint32_t kRootValueOffset = 40;
 const char kRootKey[] = "VS_VERSION_INFO";
 
-uint16_t Le16(const uint8_t* p)
-{
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-
 // Opens a Win32 path and finds its version resource. Returns the descriptor
 // (to be closed by the caller) or -1 with the last error set.
 // O_NONBLOCK: a FIFO named as a DLL must not hold the caller up.
@@ -92,7 +87,7 @@ extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle
         return FALSE;
     }
     uint8_t* block = (uint8_t*)lpData;
-    if (Le16(block) > copied) {  // then copied < 0x10000
+    if (layer::Le16(block) > copied) {  // then copied < 0x10000
         block[0] = (uint8_t)(copied & 0xFF);
         block[1] = (uint8_t)(copied >> 8);
     }
@@ -116,17 +111,18 @@ extern "C" BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID*
             return FALSE;
 
     const uint8_t* block = (const uint8_t*)pBlock;
-    const uint32_t length = Le16(block);
-    const uint32_t valueLength = Le16(block + 2);
+    const uint32_t length = layer::Le16(block);
+    const uint32_t valueLength = layer::Le16(block + 2);
     if (length < kRootHeaderSize + kRootKeyBytes)
         return FALSE;
     for (uint32_t i = 0; i < sizeof kRootKey; i++)
-        if (Le16(block + kRootHeaderSize + 2 * i) != (uint8_t)kRootKey[i])
+        if (layer::Le16(block + kRootHeaderSize + 2 * i) != (uint8_t)kRootKey[i])
             return FALSE;
     if (valueLength < sizeof(VS_FIXEDFILEINFO) || kRootValueOffset + valueLength > length)
         return FALSE;
     const uint8_t* value = block + kRootValueOffset;
-    const uint32_t signature = (uint32_t)Le16(value) | ((uint32_t)Le16(value + 2) << 16);
+    const uint32_t signature =
+        (uint32_t)layer::Le16(value) | ((uint32_t)layer::Le16(value + 2) << 16);
     if (signature != VS_FFI_SIGNATURE)
         return FALSE;
 

@@ -23,10 +23,6 @@ const uint32_t kResourceEntrySize = 8;
 const uint32_t kResourceDataEntrySize = 16;
 const uint32_t kSubdirectoryBit = 0x80000000u;
 
-uint16_t Le16(const uint8_t* p)
-{
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
 uint32_t Le32(const uint8_t* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
@@ -178,6 +174,11 @@ bool ReadHeaders(PeImage& image, uint32_t* resourceRva, uint32_t* resourceSize)
 }
 
 }  // namespace
+
+uint16_t Le16(const uint8_t* p)
+{
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
 
 bool ReadExactAt(int fd, uint64_t offset, void* buffer, size_t size)
 {

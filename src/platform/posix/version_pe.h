@@ -22,6 +22,10 @@ struct PeResourceSpan {
 // PE image, is damaged, or has no version resource.
 bool FindPeVersionResource(int fd, PeResourceSpan* span, DWORD* error);
 
+// The little-endian 16-bit value at `p`, as PE files and version records
+// store it.
+uint16_t Le16(const uint8_t* p);
+
 // Reads exactly `size` bytes at `offset`; false on a short read.
 bool ReadExactAt(int fd, uint64_t offset, void* buffer, size_t size);
 

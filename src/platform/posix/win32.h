@@ -12,8 +12,7 @@
 
 #define WINAPI
 #define CALLBACK
-#define LSTINST_EXPORT __attribute__((visibility("default")))
-#define WINBASEAPI extern "C" LSTINST_EXPORT
+#define WINBASEAPI extern "C" __attribute__((visibility("default")))
 
 typedef int BOOL;
 typedef int INT;
@@ -97,6 +96,7 @@ typedef INT_PTR (*FARPROC)(void);
 #define ERROR_INVALID_NAME 123
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
+#define ERROR_NOT_LOCKED 158
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
@@ -223,13 +223,6 @@ typedef struct tagVS_FIXEDFILEINFO {
     DWORD dwFileDateLS;
 } VS_FIXEDFILEINFO;
 #define VS_FFI_SIGNATURE 0xFEEF04BDu
-
-// A native module's string table: the Linux stand-in for a STRINGTABLE
-// resource. A module exports it as LstinstStringTable, ended by id 0.
-typedef struct _NATIVE_STRING_RESOURCE {
-    UINT id;
-    LPCSTR text;
-} NATIVE_STRING_RESOURCE;
 
 // kernel32: strings
 WINBASEAPI LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
