@@ -18,12 +18,13 @@ else()
 endif()
 
 # lstinst_add_gtest(<name> <sources>...): a test program registered with
-# CTest. Natively it carries the Win32 layer and the native string table
-# and exports them, as the tool does, so that libraries it loads find them.
+# CTest and linked with tests/support. Natively it carries the Win32 layer
+# and the native string table and exports them, as the tool does, so that
+# libraries it loads find them.
 # The Windows build's test programs run under Wine (tests/wine/run-exe).
 function(lstinst_add_gtest name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE lstinst_core lstinst_gtest_main)
+  target_link_libraries(${name} PRIVATE lstinst_core lstinst_test_support lstinst_gtest_main)
   if(WIN32)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/lstinst.rc)
     target_link_libraries(${name} PRIVATE lz32 version user32 kernel32)

@@ -8,7 +8,18 @@
 #include <string>
 
 #include "expand/extractor.h"
-#include "test_folder.h"
+#include "scratch_dir.h"
+
+using test_support::BoxLogAvailable;
+using test_support::Bytes;
+using test_support::HostFileExists;
+using test_support::HostFolderNames;
+using test_support::ReadHostFile;
+using test_support::ScratchDir;
+using test_support::SetTestEnvironment;
+using test_support::TakeBoxLog;
+using test_support::WriteHostFile;
+using test_support::ZDrivePath;
 
 // Host paths of the libraries this folder builds, and of ZADIVEVU.DLL.
 inline std::string RecorderLibrary()
@@ -34,7 +45,7 @@ inline std::string CurrentTestName()
 inline ZKEXTRACTFILE SampleEntryPoint()
 {
     static ZKEXTRACTFILE entry = [] {
-        HMODULE module = LoadLibraryA(BuildTreeWinPath(SampleExtractor()).c_str());
+        HMODULE module = LoadLibraryA(ZDrivePath(SampleExtractor()).c_str());
         FARPROC proc = module ? GetProcAddress(module, EXTRACTOR_ENTRY_NAME) : nullptr;
         return (ZKEXTRACTFILE)(void (*)(void))proc;
     }();

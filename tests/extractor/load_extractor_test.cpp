@@ -12,8 +12,8 @@ class LoadExtractorTest : public testing::Test {
 protected:
     LoadExtractorTest() : folder_(CurrentTestName())
     {
-        folder_.MakeDir("SRC");
-        folder_.MakeDir("DST");
+        folder_.MakeSubdir("SRC");
+        folder_.MakeSubdir("DST");
         g_hInstance = GetModuleHandleA(nullptr);
         // Stale values that LoadExtractor must clear first.
         g_extractor.entryPoint = reinterpret_cast<ZKEXTRACTFILE>(1);
@@ -27,7 +27,7 @@ protected:
 
     int Load() { return LoadExtractor(folder_.Win("SRC").c_str(), folder_.Win("DST").c_str()); }
 
-    TestFolder folder_;
+    ScratchDir folder_;
 };
 
 TEST_F(LoadExtractorTest, MissingLibraryLeavesStateClearedAndCopiesNothing)

@@ -25,9 +25,9 @@ class LszPackTest : public testing::Test {
 protected:
     LszPackTest() : folder_(CurrentTestName())
     {
-        folder_.MakeDir("in/a");
-        folder_.MakeDir("in/b");
-        folder_.MakeDir("DST");
+        folder_.MakeSubdir("in/a");
+        folder_.MakeSubdir("in/b");
+        folder_.MakeSubdir("DST");
         WriteHostFile(folder_.Host("in/readme.txt"), Text("read me\n"));
         WriteHostFile(folder_.Host("in/Data.Bin"), Bytes{0, 1, 2, 0xFF});
         WriteHostFile(folder_.Host("in/a/x.txt"), Text("a"));
@@ -35,14 +35,14 @@ protected:
         WriteHostFile(folder_.Host("in/" + std::string(64, 'L')), Text("long"));
     }
 
-    TestFolder folder_;
+    ScratchDir folder_;
 };
 
 TEST_F(LszPackTest, PacksUpperCasedBaseNamesThatTheExtractorUnpacks)
 {
-    ASSERT_EQ(
-        Pack({folder_.Host("OUT.LSZ"), folder_.Host("in/readme.txt"), folder_.Host("in/Data.Bin")}),
-        0);
+    ASSERT_EQ(Pack({folder_.Host("OUT.LSZ").string(), folder_.Host("in/readme.txt").string(),
+                    folder_.Host("in/Data.Bin").string()}),
+              0);
     Bytes expected;
     std::string error;
     ASSERT_TRUE(BuildLszImage({{"README.TXT", Text("read me\n")}, {"DATA.BIN", {0, 1, 2, 0xFF}}},
@@ -71,9 +71,9 @@ TEST_F(LszPackTest, RefusalsLeaveNoArchive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {folder_.Host("OUT.LSZ")};
+        std::vector<std::string> args = {folder_.Host("OUT.LSZ").string()};
         for (const std::string& input : c.inputs)
-            args.push_back(folder_.Host(input));
+            args.push_back(folder_.Host(input).string());
         EXPECT_EQ(Pack(args), c.exitCode);
         EXPECT_FALSE(HostFileExists(folder_.Host("OUT.LSZ")));
     }

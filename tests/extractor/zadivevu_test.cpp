@@ -57,8 +57,8 @@ class ZadivevuTest : public testing::Test {
 protected:
     ZadivevuTest() : folder_(CurrentTestName())
     {
-        folder_.MakeDir("SRC");
-        folder_.MakeDir("DST");
+        folder_.MakeSubdir("SRC");
+        folder_.MakeSubdir("DST");
         TakeBoxLog();
     }
 
@@ -92,7 +92,7 @@ protected:
         }
     }
 
-    TestFolder folder_;
+    ScratchDir folder_;
 };
 
 TEST_F(ZadivevuTest, ExtractsEveryMemberOverwritingOldFiles)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "fuzz_drive.h"
+#include "fuzz_target.h"
 #include "listfile/list_entry.h"
 #include "listfile/list_file.h"
 
@@ -39,15 +39,16 @@ void CheckEntry(const char* line)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::SetUpDrive();
+    fuzz::Drive();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::WriteDriveFile("LIST.LST", data, size);
+    fuzz::WriteInput("LIST.LST", data, size);
     ListFile list;
-    FUZZ_CHECK(OpenListFile(list, fuzz::DriveWin("LIST.LST").c_str()), "list file does not open");
+    FUZZ_CHECK(OpenListFile(list, fuzz::Drive().Win("LIST.LST").c_str()),
+               "list file does not open");
     CHAR line[MAX_PATH];
     size_t lines = 0;
     while (ReadListLine(list, line)) {

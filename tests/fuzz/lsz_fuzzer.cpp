@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "archive_reader.h"
-#include "fuzz_drive.h"
+#include "fuzz_target.h"
 #include "lsz_crc32.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
 
 ArchiveTable g_table;  // 18 KiB: off the stack
 
@@ -50,16 +50,17 @@ Bytes WithChecksumsRepaired(Bytes bytes)
 void ResetOutputFolder()
 {
     std::error_code ignored;
-    fs::remove_all(fuzz::DriveHost("OUT"), ignored);
-    fs::create_directory(fuzz::DriveHost("OUT"));
+    fs::remove_all(fuzz::Drive().Host("OUT"), ignored);
+    fs::create_directory(fuzz::Drive().Host("OUT"));
 }
 
 void ReadArchive(const Bytes& bytes)
 {
-    fuzz::WriteDriveFile("ARC.LSZ", bytes.data(), bytes.size());
+    fuzz::WriteInput("ARC.LSZ", bytes.data(), bytes.size());
     ResetOutputFolder();
-    HANDLE archive = CreateFileA(fuzz::DriveWin("ARC.LSZ").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE archive =
+        CreateFileA(fuzz::Drive().Win("ARC.LSZ").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     FUZZ_CHECK(archive != INVALID_HANDLE_VALUE, "the archive does not open");
 
     g_table.count = 0;
@@ -82,7 +83,7 @@ void ReadArchive(const Bytes& bytes)
         const ArchiveMember& member = g_table.members[i];
         FUZZ_CHECK(memchr(member.name, '\0', sizeof(member.name)) != nullptr,
                    "an accepted name is unterminated");
-        std::string outPath = fuzz::DriveWin("OUT") + "\\" + member.name;
+        std::string outPath = fuzz::Drive().Win("OUT") + "\\" + member.name;
         HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         FUZZ_CHECK(out != INVALID_HANDLE_VALUE, "an accepted name cannot be created");
@@ -96,12 +97,12 @@ void ReadArchive(const Bytes& bytes)
 
     // Accepted names land in the output folder itself, one file each.
     size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(fuzz::DriveHost("OUT"))) {
+    for (const auto& entry : fs::directory_iterator(fuzz::Drive().Host("OUT"))) {
         FUZZ_CHECK(entry.is_regular_file(), "a member made something other than a file");
         ++files;
     }
     std::vector<std::string> onDrive;
-    for (const auto& entry : fs::directory_iterator(fuzz::DriveHost("")))
+    for (const auto& entry : fs::directory_iterator(fuzz::Drive().Host()))
         onDrive.push_back(entry.path().filename().string());
     FUZZ_CHECK(onDrive.size() == 2, "a member was written outside the output folder");
     if (problem == ARCHIVE_OK) {
@@ -116,7 +117,7 @@ void ReadArchive(const Bytes& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::SetUpDrive();
+    fuzz::Drive();
     return 0;
 }
 

@@ -1,19 +1,17 @@
 // SZDD files: the header parser and the expander on the fuzzer's bytes in
 // memory, checked against a plain ring-buffer decoder, then LZ32's
 // LZOpenFileA/LZCopy on the same bytes as a file, checked against both.
-#include <fcntl.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <vector>
 
-#include "fuzz_drive.h"
+#include "fuzz_target.h"
 #include "platform/platform.h"
 #include "platform/posix/lz32_szdd.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
 
 // The format in its simplest form: a 4 KiB ring of spaces written from
 // 0xFF0, one flag bit per item from the lowest, set for a literal, clear for
@@ -73,25 +71,11 @@ bool WriteMemory(void* context, const uint8_t* buffer, size_t size)
     return true;
 }
 
-Bytes ReadHost(const std::string& host)
-{
-    Bytes bytes;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    uint8_t block[65536];
-    ssize_t got;
-    while ((got = read(fd, block, sizeof(block))) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    close(fd);
-    return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::SetUpDrive();
+    fuzz::Drive();
     return 0;
 }
 
@@ -128,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             expected = (LONG)(written > 0x7FFFFFFF ? 0x7FFFFFFF : written);
     }
 
-    fuzz::WriteDriveFile("IN.BI_", data, size);
-    std::string in = fuzz::DriveWin("IN.BI_");
-    std::string out = fuzz::DriveWin("OUT.BIN");
+    fuzz::WriteInput("IN.BI_", data, size);
+    std::string in = fuzz::Drive().Win("IN.BI_");
+    std::string out = fuzz::Drive().Win("OUT.BIN");
     OFSTRUCT record;
     INT from = LZOpenFileA(&in[0], &record, OF_READ);
     INT to = LZOpenFileA(&out[0], &record, OF_CREATE | OF_WRITE);
@@ -139,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LZClose(from);
     LZClose(to);
     FUZZ_CHECK(copied == expected, "LZCopy's result");
-    FUZZ_CHECK(ReadHost(fuzz::DriveHost("OUT.BIN")) == expanded, "LZCopy's output");
+    FUZZ_CHECK(test_support::ReadHostFile(fuzz::Drive().Host("OUT.BIN")) == expanded,
+               "LZCopy's output");
     return 0;
 }

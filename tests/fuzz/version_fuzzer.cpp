@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "fuzz_drive.h"
+#include "fuzz_target.h"
 #include "platform/platform.h"
 #include "platform/posix/version_pe.h"
 
@@ -40,15 +40,15 @@ void QueryBlock(const std::string& path, DWORD length, bool mustCopy)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::SetUpDrive();
+    fuzz::Drive();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::WriteDriveFile("FUZZ.DLL", data, size);
+    fuzz::WriteInput("FUZZ.DLL", data, size);
 
-    int fd = open(fuzz::DriveHost("FUZZ.DLL").c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(fuzz::Drive().Host("FUZZ.DLL").c_str(), O_RDONLY | O_CLOEXEC);
     FUZZ_CHECK(fd >= 0, "the input file does not open");
     layer::PeResourceSpan span = {0, 0};
     DWORD error = 0;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         FUZZ_CHECK(error != ERROR_SUCCESS, "a failure without an error code");
 
-    const std::string path = fuzz::DriveWin("FUZZ.DLL");
+    const std::string path = fuzz::Drive().Win("FUZZ.DLL");
     DWORD handle = 1;
     DWORD length = GetFileVersionInfoSizeA(path.c_str(), &handle);
     FUZZ_CHECK(handle == 0, "the handle is always 0");

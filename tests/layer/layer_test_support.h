@@ -1,5 +1,5 @@
 // What the layer's tests share: scratch folders with Windows names (from the
-// unit tests), small wrappers over the calls under test, and the one fact
+// test-support library), small wrappers over the calls under test, and the one fact
 // about the running platform that changes an answer.
 #ifndef LSTINST_TESTS_LAYER_SUPPORT_H
 #define LSTINST_TESTS_LAYER_SUPPORT_H
@@ -12,11 +12,11 @@
 
 #include "platform/platform.h"
 #include "test_boxes.h"
-#include "test_paths.h"
+#include "scratch_dir.h"
 
 namespace layer_test {
 
-using test_paths::ScratchDir;
+using test_support::ScratchDir;
 
 // Under Wine, a process of root writes over and truncates read-only files
 // because Linux lets root do so. Wine's view of /proc tells its user id.

@@ -7,18 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "lz32_test_files.h"
+#include "lz32_test_data.h"
 #include "platform/platform.h"
+#include "scratch_dir.h"
 #include "szdd_pack.h"
 
 namespace {
 
+using test_support::ScratchDir;
+
 const WORD kTargetStyle = OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE;  // as the tool opens
 
-INT Open(const std::string& host, WORD style, OFSTRUCT* record = nullptr)
+INT Open(std::string win, WORD style, OFSTRUCT* record = nullptr)
 {
     OFSTRUCT local = {};
-    std::string win = WinPath(host);
     return LZOpenFileA(&win[0], record ? record : &local, style);
 }
 
@@ -27,15 +29,15 @@ struct CopyResult {
     Bytes written;
 };
 
-// Opens both files as the tool does, copies, closes both.
-CopyResult CopyFile(const std::string& source, const std::string& target)
+// Opens both files of `dir` as the tool does, copies, closes both.
+CopyResult CopyFile(const ScratchDir& dir, const std::string& source, const std::string& target)
 {
-    INT from = Open(source, OF_READ);
-    INT to = Open(target, kTargetStyle);
+    INT from = Open(dir.Win(source), OF_READ);
+    INT to = Open(dir.Win(target), kTargetStyle);
     LONG result = LZCopy(from, to);
     LZClose(from);
     LZClose(to);
-    return {result, ReadBytes(target)};
+    return {result, test_support::ReadHostFile(dir.Host(target))};
 }
 
 Bytes Packed(const Bytes& data)
@@ -45,7 +47,7 @@ Bytes Packed(const Bytes& data)
 
 TEST(Lz32Copy, ExpandsCompressedAndCopiesPlainFiles)
 {
-    std::string dir = ScratchDir();
+    ScratchDir dir;
     Bytes text = TextLike(300000);
     // A file that merely starts like the signature is not compressed.
     Bytes nearly = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x34, 'A', 0, 1, 0, 0, 0, 'x'};
@@ -62,9 +64,9 @@ TEST(Lz32Copy, ExpandsCompressedAndCopiesPlainFiles)
         {"SHORT.DAT", {'S', 'Z'}, {'S', 'Z'}},
     };
     for (const Case& c : cases) {
-        WriteBytes(dir + "/" + c.name, c.stored);
-        WriteBytes(dir + "/OUT", Bytes(10, 'o'));  // an older file is truncated
-        CopyResult r = CopyFile(dir + "/" + c.name, dir + "/OUT");
+        dir.Write(c.name, c.stored);
+        dir.Write("OUT", Bytes(10, 'o'));  // an older file is truncated
+        CopyResult r = CopyFile(dir, c.name, "OUT");
         EXPECT_EQ(r.result, (LONG)c.expected.size()) << c.name;
         EXPECT_TRUE(r.written == c.expected) << c.name;
     }
@@ -72,10 +74,10 @@ TEST(Lz32Copy, ExpandsCompressedAndCopiesPlainFiles)
 
 TEST(Lz32Copy, BadHandles)
 {
-    std::string dir = ScratchDir();
-    WriteBytes(dir + "/IN.TXT", TextLike(100));
-    INT from = Open(dir + "/IN.TXT", OF_READ);
-    INT to = Open(dir + "/OUT.TXT", kTargetStyle);
+    ScratchDir dir;
+    dir.Write("IN.TXT", TextLike(100));
+    INT from = Open(dir.Win("IN.TXT"), OF_READ);
+    INT to = Open(dir.Win("OUT.TXT"), kTargetStyle);
     ASSERT_GE(from, 0);
     ASSERT_GE(to, 0);
     EXPECT_EQ(LZCopy(-1, to), LZERROR_BADINHANDLE);
@@ -90,80 +92,77 @@ TEST(Lz32Copy, BadHandles)
 
 TEST(Lz32Open, FailedOpens)
 {
-    std::string dir = ScratchDir();
-    WriteBytes(dir + "/LOCKED.DLL", {'x'});
-    chmod((dir + "/LOCKED.DLL").c_str(), 0444);
-    mkdir((dir + "/FOLDER").c_str(), 0755);
+    ScratchDir dir;
+    dir.Write("LOCKED.DLL", Bytes{'x'});
+    dir.SetReadOnly("LOCKED.DLL", true);
+    dir.MakeSubdir("FOLDER");
     struct Case {
         const char* path;
         WORD style;
     } cases[] = {
-        {"/MISSING.DL_", OF_READ},     {"/NODIR/FILE.DLL", kTargetStyle},
-        {"/LOCKED.DLL", kTargetStyle},  // read-only, refused even to root
-        {"/FOLDER", kTargetStyle},     {"/FOLDER", OF_READ},
+        {"MISSING.DL_", OF_READ},     {"NODIR\\FILE.DLL", kTargetStyle},
+        {"LOCKED.DLL", kTargetStyle},  // read-only, refused even to root
+        {"FOLDER", kTargetStyle},     {"FOLDER", OF_READ},
     };
     for (const Case& c : cases) {
         OFSTRUCT record = {};
-        EXPECT_EQ(Open(dir + c.path, c.style, &record), LZERROR_BADINHANDLE) << c.path;
+        EXPECT_EQ(Open(dir.Win(c.path), c.style, &record), LZERROR_BADINHANDLE) << c.path;
         EXPECT_NE(record.nErrCode, 0) << c.path;
     }
-    EXPECT_TRUE(ReadBytes(dir + "/LOCKED.DLL") == Bytes{'x'});
+    EXPECT_EQ(dir.Read("LOCKED.DLL"), "x");
     EXPECT_EQ(LZOpenFileA(nullptr, nullptr, OF_READ), LZERROR_BADINHANDLE);
 }
 
 TEST(Lz32Open, RecordNamesTheFile)
 {
-    std::string dir = ScratchDir();
-    WriteBytes(dir + "/IN.TXT", {'x'});
+    ScratchDir dir;
+    dir.Write("IN.TXT", Bytes{'x'});
     OFSTRUCT record = {};
-    INT h = Open(dir + "/in.txt", OF_READ, &record);
+    INT h = Open(dir.Win("in.txt"), OF_READ, &record);
     ASSERT_GE(h, 0);
     LZClose(h);
     EXPECT_EQ(record.cBytes, sizeof(OFSTRUCT));
     EXPECT_EQ(record.nErrCode, 0);
-    std::string name = record.szPathName;
-    ASSERT_GE(name.size(), 7u);
-    EXPECT_EQ(name.substr(0, 3), "Z:\\");
-    EXPECT_EQ(name.substr(name.size() - 7), "\\IN.TXT");  // the name as it is on disk
+    EXPECT_EQ(std::string(record.szPathName), dir.Win("IN.TXT"));  // the name as it is on disk
 
-    Open(dir + "/GONE.TXT", OF_READ, &record);
+    Open(dir.Win("GONE.TXT"), OF_READ, &record);
     EXPECT_EQ(record.nErrCode, ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Lz32Open, AtMostSixteenCompressedFiles)
 {
-    std::string dir = ScratchDir();
+    ScratchDir dir;
     Bytes packed = Packed(TextLike(1000));
-    WriteBytes(dir + "/A.DL_", packed);
-    WriteBytes(dir + "/PLAIN.TXT", TextLike(10));
+    dir.Write("A.DL_", packed);
+    dir.Write("PLAIN.TXT", TextLike(10));
     std::vector<INT> open;
     for (int i = 0; i < 16; ++i) {
-        open.push_back(Open(dir + "/A.DL_", OF_READ));
+        open.push_back(Open(dir.Win("A.DL_"), OF_READ));
         ASSERT_GE(open.back(), 0) << i;
     }
-    EXPECT_EQ(Open(dir + "/A.DL_", OF_READ), LZERROR_GLOBALLOC);
+    EXPECT_EQ(Open(dir.Win("A.DL_"), OF_READ), LZERROR_GLOBALLOC);
     // Plain files and files opened for writing hold no decompression state.
-    INT plain = Open(dir + "/PLAIN.TXT", OF_READ);
-    INT written = Open(dir + "/NEW.DL_", kTargetStyle);
+    INT plain = Open(dir.Win("PLAIN.TXT"), OF_READ);
+    INT written = Open(dir.Win("NEW.DL_"), kTargetStyle);
     EXPECT_GE(plain, 0);
     EXPECT_GE(written, 0);
     EXPECT_GE(LZCopy(open[3], written), 0);
     LZClose(plain);
     LZClose(written);
     LZClose(open[0]);
-    open[0] = Open(dir + "/A.DL_", OF_READ);
+    open[0] = Open(dir.Win("A.DL_"), OF_READ);
     EXPECT_GE(open[0], 0);
-    EXPECT_EQ(Open(dir + "/A.DL_", OF_READ), LZERROR_GLOBALLOC);
+    EXPECT_EQ(Open(dir.Win("A.DL_"), OF_READ), LZERROR_GLOBALLOC);
     for (INT h : open)
         LZClose(h);
-    INT again = Open(dir + "/A.DL_", OF_READ);
+    INT again = Open(dir.Win("A.DL_"), OF_READ);
     EXPECT_GE(again, 0);
     LZClose(again);
 }
 
 TEST(Lz32Damage, DamagedSourcesGiveReadErrorAfterWhatCouldBeExpanded)
 {
-    std::string dir = ScratchDir();
+    ScratchDir dir;
     Bytes text = TextLike(5000);
     Bytes good = Packed(text);
     Bytes otherMode = good;
@@ -183,8 +182,8 @@ TEST(Lz32Damage, DamagedSourcesGiveReadErrorAfterWhatCouldBeExpanded)
         {"length beyond the data", tooLong, text.size()},
     };
     for (const Case& c : cases) {
-        WriteBytes(dir + "/BAD.DL_", c.stored);
-        CopyResult r = CopyFile(dir + "/BAD.DL_", dir + "/OUT.DLL");
+        dir.Write("BAD.DL_", c.stored);
+        CopyResult r = CopyFile(dir, "BAD.DL_", "OUT.DLL");
         EXPECT_EQ(r.result, LZERROR_READ) << c.name;
         if (c.expectedSize != SIZE_MAX) {
             EXPECT_EQ(r.written.size(), c.expectedSize) << c.name;
@@ -199,12 +198,12 @@ TEST(Lz32Damage, FullDiskGivesWriteError)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    std::string dir = ScratchDir();
-    WriteBytes(dir + "/A.DL_", Packed(TextLike(100000)));
-    WriteBytes(dir + "/A.TXT", TextLike(100000));
-    for (const char* source : {"/A.DL_", "/A.TXT"}) {
-        INT from = Open(dir + source, OF_READ);
-        INT to = Open("/dev/full", kTargetStyle);
+    ScratchDir dir;
+    dir.Write("A.DL_", Packed(TextLike(100000)));
+    dir.Write("A.TXT", TextLike(100000));
+    for (const char* source : {"A.DL_", "A.TXT"}) {
+        INT from = Open(dir.Win(source), OF_READ);
+        INT to = Open(test_support::ZDrivePath("/dev/full"), kTargetStyle);
         EXPECT_EQ(LZCopy(from, to), LZERROR_WRITE) << source;
         LZClose(from);
         LZClose(to);
@@ -213,7 +212,7 @@ TEST(Lz32Damage, FullDiskGivesWriteError)
 
 // The prompt keeps its place in LSTINST_ANSWERS for the whole process, so
 // each case runs in a child of its own. Returns the open's result.
-INT OpenWithPromptInChild(const std::string& host, const char* answers, const std::string& log)
+INT OpenWithPromptInChild(const std::string& win, const char* answers, const std::string& log)
 {
     pid_t child = fork();
     if (child == 0) {
@@ -222,7 +221,7 @@ INT OpenWithPromptInChild(const std::string& host, const char* answers, const st
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, STDIN_FILENO);
         dup2(devnull, STDERR_FILENO);
-        INT h = Open(host, OF_PROMPT);
+        INT h = Open(win, OF_PROMPT);
         _exit(h >= 0 ? 0 : -h);
     }
     int status = 0;
@@ -240,9 +239,9 @@ int CountLines(const std::string& text, const std::string& line)
 
 TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
 {
-    std::string dir = ScratchDir();
-    WriteBytes(dir + "/THERE.DL_", Packed(TextLike(10)));
-    std::string missing = dir + "/DISK2.DL_";
+    ScratchDir dir;
+    dir.Write("THERE.DL_", Packed(TextLike(10)));
+    std::string missing = dir.Win("DISK2.DL_");
     struct Case {
         const char* name;
         std::string path;
@@ -254,15 +253,13 @@ TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
         {"cancel", missing, "c", LZERROR_BADINHANDLE, 0, 1},
         {"two retries then cancel", missing, "rrc", LZERROR_BADINHANDLE, 2, 1},
         {"answers run out", missing, "r", LZERROR_BADINHANDLE, 1, 1},
-        {"file there: no prompt", dir + "/THERE.DL_", "c", 0, 0, 0},
+        {"file there: no prompt", dir.Win("THERE.DL_"), "c", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        std::string log = dir + "/boxes.log";
+        std::string log = dir.Host("boxes.log").string();
         unlink(log.c_str());
         EXPECT_EQ(OpenWithPromptInChild(c.path, c.answers, log), c.result) << c.name;
-        std::string lines;
-        for (uint8_t b : ReadBytes(log))
-            lines += (char)b;
+        std::string lines = dir.Read("boxes.log");
         EXPECT_EQ(CountLines(lines, "\"answer\":\"retry\""), c.retries) << c.name << lines;
         EXPECT_EQ(CountLines(lines, "\"answer\":\"cancel\""), c.cancels) << c.name << lines;
         EXPECT_EQ(CountLines(lines, "{\"kind\":\"prompt\""), c.retries + c.cancels) << c.name;
@@ -270,7 +267,7 @@ TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
             EXPECT_NE(lines.find("DISK2.DL_\""), std::string::npos) << lines;
         }
     }
-    EXPECT_FALSE(Exists(missing));
+    EXPECT_FALSE(dir.Exists("DISK2.DL_"));
 }
 
 // Retry opens the file again. The prompt is drawn on standard error before
@@ -279,10 +276,9 @@ TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
 // retry.
 TEST(Lz32Prompt, RetryFindsTheFileInsertedMeanwhile)
 {
-    std::string dir = ScratchDir();
-    std::string log = dir + "/prompts.fifo";
+    ScratchDir dir;
+    std::string log = dir.Host("prompts.fifo").string();
     ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
-    std::string late = dir + "/LATE.DL_";
     int screen[2];
     ASSERT_EQ(pipe(screen), 0);
     pid_t child = fork();
@@ -294,14 +290,14 @@ TEST(Lz32Prompt, RetryFindsTheFileInsertedMeanwhile)
         dup2(devnull, STDIN_FILENO);
         dup2(screen[1], STDERR_FILENO);
         close(screen[0]);
-        _exit(Open(late, OF_PROMPT) >= 0 ? 0 : 1);
+        _exit(Open(dir.Win("LATE.DL_"), OF_PROMPT) >= 0 ? 0 : 1);
     }
     close(screen[1]);
     std::string drawn;
     char c;
     while (drawn.find("[Retry]") == std::string::npos && read(screen[0], &c, 1) == 1)
         drawn += c;
-    WriteBytes(late, Packed(TextLike(10)));
+    dir.Write("LATE.DL_", Packed(TextLike(10)));
     int fd = open(log.c_str(), O_RDONLY);
     std::string line;
     while (read(fd, &c, 1) == 1)

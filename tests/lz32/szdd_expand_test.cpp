@@ -2,7 +2,7 @@
 // streams for the window's corner cases, damaged data, and the packed names.
 #include <gtest/gtest.h>
 
-#include "lz32_test_files.h"
+#include "lz32_test_data.h"
 #include "platform/posix/lz32_szdd.h"
 #include "szdd_pack.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "paths/file_probe.h"
-#include "test_paths.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ size_t OpenDescriptors()
 
 class FileProbe : public ::testing::Test {
 protected:
-    test_paths::ScratchDir dir_;
+    test_support::ScratchDir dir_;
 };
 
 TEST_F(FileProbe, ExistingFileAndNothingLeftOpen)

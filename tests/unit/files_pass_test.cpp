@@ -6,7 +6,7 @@
 #include "messages/process_handles.h"
 #include "listfile/files_pass.h"
 #include "test_boxes.h"
-#include "test_paths.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
         return found;
     }
 
-    test_paths::ScratchDir dir_;
+    test_support::ScratchDir dir_;
 };
 
 TEST_F(FilesPass, SectionsDecideWhatIsInstalled)

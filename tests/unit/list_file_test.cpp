@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "listfile/list_file.h"
-#include "test_paths.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
         return lines;
     }
 
-    test_paths::ScratchDir dir_;
+    test_support::ScratchDir dir_;
 };
 
 std::string Repeat(char c, size_t n)

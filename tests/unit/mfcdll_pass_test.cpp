@@ -11,7 +11,7 @@
 #include "listfile/mfcdll_pass.h"
 #include "pe_image.h"
 #include "test_boxes.h"
-#include "test_paths.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
 #ifdef _WIN32
         system_ = systemDir;
 #else
-        system_ = test_paths::Root().host.parent_path() / "prefix/drive_c/windows/system32";
+        system_ = test_support::NativePrefix() / "drive_c/windows/system32";
 #endif
         fs::create_directories(system_);
         RemoveSwept();
@@ -68,10 +68,10 @@ protected:
 
     std::string System(const char* name) const
     {
-        return test_paths::ScratchDir::ReadHost(system_ / name);
+        return test_support::ReadHostText(system_ / name);
     }
 
-    test_paths::ScratchDir dir_;
+    test_support::ScratchDir dir_;
     fs::path system_;
 };
 
@@ -127,8 +127,8 @@ TEST_F(MfcDllPass, SweepCopiesWinnersAndGoesOnPastAFailedCopy)
     dir_.Write("DEST/MFCUTC.DLL", Dll("2.0"));  // older than the installed 2.5
     dir_.Write("DEST/NOTMFC.DLL", Dll("9.0"));
     fs::create_directories(system_ / "MFCUTA.DLL");
-    test_paths::ScratchDir::WriteHost(system_ / "MFCUTB.DLL", Dll("3.0"));
-    test_paths::ScratchDir::WriteHost(system_ / "MFCUTC.DLL", Dll("2.5"));
+    test_support::WriteHostFile(system_ / "MFCUTB.DLL", Dll("3.0"));
+    test_support::WriteHostFile(system_ / "MFCUTC.DLL", Dll("2.5"));
 
     EXPECT_EQ(Run("[MFCDLL]\n"), 1);
 

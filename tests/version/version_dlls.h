@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pe_image.h"
-#include "test_paths.h"
+#include "scratch_dir.h"
 
 namespace version_dlls {
 
@@ -28,12 +28,11 @@ inline mkpe::DllOptions OptionsFor(const std::string& kind)
 
 // Writes `name` as described by `kind` (nothing for "missing") and returns
 // its Windows path.
-inline std::string Place(const test_paths::ScratchDir& dir, const std::string& name,
+inline std::string Place(const test_support::ScratchDir& dir, const std::string& name,
                          const std::string& kind)
 {
     if (kind != "missing") {
-        std::vector<uint8_t> image = mkpe::BuildDll(OptionsFor(kind));
-        dir.Write(name, std::string(image.begin(), image.end()));
+        dir.Write(name, mkpe::BuildDll(OptionsFor(kind)));
     }
     return dir.Win(name);
 }

@@ -13,9 +13,9 @@
 
 namespace {
 
-using test_paths::ScratchDir;
+using test_support::Bytes;
+using test_support::ScratchDir;
 namespace L = mkpe::layout;
-typedef std::vector<uint8_t> Bytes;
 
 const uint32_t kRsrc = L::kSectionFileOffset;
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using test_paths::ScratchDir;
+using test_support::ScratchDir;
 using version_dlls::Place;
 
 const DWORD kUntouched = 0xDEADBEEF;
