@@ -7,7 +7,8 @@
 #include "listfile/list_file.h"
 #include "paths/file_probe.h"
 
-// Name fields of this pass: up to 255 characters.
+// Name fields of this pass: up to 255 characters, so a longer name fails its
+// entry; the MFCDLL pass keeps MAX_PATH fields, which every piece fits.
 #define FILES_NAME_WIDTH 256
 
 static void ShowNoExtractorFiles(void)
@@ -24,10 +25,11 @@ int ProcessFilesSection(LPCSTR listPath, LPCSTR sourceDir, LPCSTR destDir)
     if (!OpenListFile(list, listPath))
         return 0;
 
-    CHAR line[MAX_PATH];
+    CHAR line[MAX_PATH];  // not cleared between reads: ReadListLine ends each piece with a NUL
     int inSection = 0;
     int result = 1;
     while (ReadListLine(list, line)) {
+        // IsHeaderLine folds only A-Z, whatever the user's locale; the MFCDLL pass asks lstrcmpiA.
         if (IsHeaderLine(line, "[Files]")) {
             inSection = 1;
             continue;

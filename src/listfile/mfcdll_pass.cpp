@@ -6,7 +6,8 @@
 #include "paths/path_ops.h"
 #include "sysdll/version_rule.h"
 
-// This pass's own texts: its message ends in "file", not "files".
+// This pass's own box, written here rather than in res/strings.def: its text
+// ends in "file" where IDS_NO_EXTRACTOR of the Files pass ends in "files".
 #define MFC_NO_EXTRACTOR_TEXT "ZADivevu.DLL not loaded, cannot decompress LSZ file"
 #define MFC_NO_EXTRACTOR_CAPTION "Error"
 #define MFC_DLL_PATTERN "MFC*.DLL"
@@ -22,9 +23,10 @@ static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir
     CHAR line[MAX_PATH];
     int inSection = 0;
     for (;;) {
-        ZeroMemory(line, sizeof(line));
+        ZeroMemory(line, sizeof(line));  // cleared before each read, unlike the Files pass's line
         if (!ReadListLine(list, line))
             return 1;
+        // lstrcmpiA, under the user's locale; the Files pass folds only A-Z with IsHeaderLine.
         if (lstrcmpiA(line, "[Files]") == 0 || lstrcmpiA(line, "[Params]") == 0)
             continue;
         if (lstrcmpiA(line, "[MFCDLL]") == 0) {
@@ -34,8 +36,9 @@ static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir
         if (!inSection)
             continue;
 
+        // MAX_PATH fields, where the Files pass has 256: a piece of MAX_PATH - 1 always fits.
         ListEntry<MAX_PATH> entry;
-        ParseListEntry(line, entry);  // a piece of MAX_PATH - 1 always fits
+        ParseListEntry(line, entry);
         if (!InstallListEntry(sourceDir, destDir, entry.source, entry.target, ShowNoExtractorMfc))
             return 0;
     }
@@ -47,7 +50,8 @@ static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
 {
     CHAR pattern[MAX_PATH];
     ZeroMemory(pattern, sizeof(pattern));
-    JoinPath(pattern, destDir, MFC_DLL_PATTERN);
+    if (!JoinPath(pattern, destDir, MFC_DLL_PATTERN))
+        return;
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
@@ -60,9 +64,8 @@ static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
         CHAR targetPath[MAX_PATH];
         ZeroMemory(sourcePath, sizeof(sourcePath));
         ZeroMemory(targetPath, sizeof(targetPath));
-        JoinPath(sourcePath, destDir, name);
-        JoinPath(targetPath, systemDir, name);
-        if (sourcePath[0] != '\0' && targetPath[0] != '\0' && ShouldReplace(sourcePath, targetPath))
+        if (JoinPath(sourcePath, destDir, name) && JoinPath(targetPath, systemDir, name) &&
+            ShouldReplace(sourcePath, targetPath))
             CopyFileA(sourcePath, targetPath, FALSE);
     } while (FindNextFileA(search, &found));
 

@@ -15,7 +15,7 @@ LPSTR AddBackslash(CHAR (&path)[MAX_PATH])
     return path;
 }
 
-LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
+int JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
     int directoryLength = lstrlenA(directory);
     int nameLength = lstrlenA(name);
@@ -25,17 +25,13 @@ LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 
     if (directoryLength + separator + nameLength > MAX_PATH - 1) {
         out[0] = '\0';
-        return out;
-    }
-    if (directoryLength == 0) {
-        lstrcpyA(out, name);
-        return out;
+        return 0;
     }
     lstrcpyA(out, directory);
     if (separator)
         lstrcatA(out, "\\");
     lstrcatA(out, name);
-    return out;
+    return 1;
 }
 
 int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)

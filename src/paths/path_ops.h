@@ -1,8 +1,8 @@
 // Building and taking apart paths in MAX_PATH buffers. The backslash is the
 // only separator and every test looks at one byte. A path never grows past
-// MAX_PATH - 1 characters: where a result would not fit, the operation is
-// refused as described at each function, and the caller's later file call
-// fails as it would for a file that is not there.
+// MAX_PATH - 1 characters. The two joining operations fail alike: 0 and an
+// empty output when the path would not fit, 1 otherwise; AddBackslash and
+// SplitPath leave their buffer as it was.
 #ifndef LSTINST_PATH_OPS_H
 #define LSTINST_PATH_OPS_H
 
@@ -21,9 +21,9 @@
 LPSTR AddBackslash(CHAR (&path)[MAX_PATH]);
 
 // `directory`, a backslash where it lacks one, then `name`. An empty
-// directory gives `name`, an empty name gives `directory` unchanged. A result
-// that would not fit leaves `out` empty.
-LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
+// directory gives `name`, an empty name gives `directory` unchanged.
+// Returns 1, or 0 with `out` empty when the path would not fit.
+int JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 
 // Copies `directory` into `out`, adds a backslash with AddBackslash and
 // appends `name`: "C:" and "X.DLL" give "C:\X.DLL", "" gives "\X.DLL".
@@ -35,6 +35,9 @@ int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 // name at the last backslash, and the rest is the directory. A selector with
 // none of the three bits, a path longer than MAX_PATH - 1, or a file name or
 // extension part longer than SPLIT_PART_SIZE - 1 leaves `out` untouched.
+// Nothing in the run calls it since the source directory is cut with
+// RemoveFileName; it stays, with its tests, as this set's one way to take
+// the file name or the extension off a path.
 LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector);
 
 // Cuts `path` in place at its last backslash: "C:\SETUP\INSTALL.EXE" becomes

@@ -140,4 +140,24 @@ TEST_F(MfcDllPass, SweepCopiesWinnersAndGoesOnPastAFailedCopy)
     EXPECT_TRUE(dir_.Exists("DEST/MFCUTB.DLL"));
 }
 
+// A match whose path in the system directory would pass MAX_PATH - 1 is
+// passed over: nothing lands there under a shortened name, and the other
+// matches are still offered.
+TEST_F(MfcDllPass, SweepPassesOverANameTooLongForTheSystemDirectory)
+{
+    CHAR systemDir[MAX_PATH] = {0};
+    GetSystemDirectoryA(systemDir, MAX_PATH);
+    // System directory, backslash and name make MAX_PATH characters.
+    const std::string longName =
+        "MFC" + std::string(MAX_PATH - lstrlenA(systemDir) - 8, 'L') + ".DLL";
+    dir_.Write("DEST/" + longName, Dll("4.0"));
+    dir_.Write("DEST/MFCUTA.DLL", Dll("4.0"));
+
+    EXPECT_EQ(Run("[MFCDLL]\n"), 1);
+
+    EXPECT_EQ(System("MFCUTA.DLL"), Dll("4.0"));
+    for (const auto& entry : fs::directory_iterator(system_))
+        EXPECT_NE(entry.path().filename().string().rfind("MFCLLL", 0), 0u) << entry.path();
+}
+
 }  // namespace

@@ -68,12 +68,12 @@ TEST(JoinPath, AddsOneBackslashBetweenNonEmptyParts)
     };
     for (const Case& c : cases) {
         PathBuffer out;
-        EXPECT_EQ(JoinPath(out.text, c.directory, c.name), out.text);
+        EXPECT_EQ(JoinPath(out.text, c.directory, c.name), 1);
         EXPECT_STREQ(out.text, c.out) << c.directory << " + " << c.name;
     }
 }
 
-TEST(JoinPath, ResultThatWouldNotFitLeavesOutputEmpty)
+TEST(JoinPath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
 {
     struct Case {
         size_t directoryLength;
@@ -90,7 +90,8 @@ TEST(JoinPath, ResultThatWouldNotFitLeavesOutputEmpty)
         const std::string directory(c.directoryLength, 'D');
         const std::string name(c.nameLength, 'N');
         PathBuffer out("stale");
-        JoinPath(out.text, directory.c_str(), name.c_str());
+        EXPECT_EQ(JoinPath(out.text, directory.c_str(), name.c_str()), c.fits ? 1 : 0)
+            << c.directoryLength << " + " << c.nameLength;
         std::string expected;
         if (c.fits)
             expected =
