@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "scratch_dir.h"
 #include "szdd_pack.h"
+#include "test_terminal.h"
 
 namespace {
 
@@ -229,14 +230,6 @@ INT OpenWithPromptInChild(const std::string& win, const char* answers, const std
     return WIFEXITED(status) ? -WEXITSTATUS(status) : -100;
 }
 
-int CountLines(const std::string& text, const std::string& line)
-{
-    int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
 {
     ScratchDir dir;
@@ -260,9 +253,12 @@ TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
         unlink(log.c_str());
         EXPECT_EQ(OpenWithPromptInChild(c.path, c.answers, log), c.result) << c.name;
         std::string lines = dir.Read("boxes.log");
-        EXPECT_EQ(CountLines(lines, "\"answer\":\"retry\""), c.retries) << c.name << lines;
-        EXPECT_EQ(CountLines(lines, "\"answer\":\"cancel\""), c.cancels) << c.name << lines;
-        EXPECT_EQ(CountLines(lines, "{\"kind\":\"prompt\""), c.retries + c.cancels) << c.name;
+        EXPECT_EQ(test_terminal::CountOf(lines, "\"answer\":\"retry\""), c.retries)
+            << c.name << lines;
+        EXPECT_EQ(test_terminal::CountOf(lines, "\"answer\":\"cancel\""), c.cancels)
+            << c.name << lines;
+        EXPECT_EQ(test_terminal::CountOf(lines, "{\"kind\":\"prompt\""), c.retries + c.cancels)
+            << c.name;
         if (c.cancels > 0) {
             EXPECT_NE(lines.find("DISK2.DL_\""), std::string::npos) << lines;
         }
@@ -270,46 +266,27 @@ TEST(Lz32Prompt, RetryAndCancelOnAMissingFile)
     EXPECT_FALSE(dir.Exists("DISK2.DL_"));
 }
 
-// Retry opens the file again. The prompt is drawn on standard error before
-// it is logged, and the log is a pipe that blocks the child until the test
-// reads it: so the file appears after the first open failed and before the
-// retry.
+// Retry opens the file again: the prompt waits at the terminal while the
+// file is put in place, and Enter, the default button, retries.
 TEST(Lz32Prompt, RetryFindsTheFileInsertedMeanwhile)
 {
     ScratchDir dir;
-    std::string log = dir.Host("prompts.fifo").string();
-    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
-    int screen[2];
-    ASSERT_EQ(pipe(screen), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        alarm(20);  // never hang the run should the retry not find it
-        setenv("LSTINST_ANSWERS", "rc", 1);
+    std::string log = dir.Host("prompts.jsonl").string();
+    test_terminal::TerminalChild child(test_terminal::Streams{true, true}, [&] {
         setenv("LSTINST_BOXLOG", log.c_str(), 1);
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, STDIN_FILENO);
-        dup2(screen[1], STDERR_FILENO);
-        close(screen[0]);
-        _exit(Open(dir.Win("LATE.DL_"), OF_PROMPT) >= 0 ? 0 : 1);
-    }
-    close(screen[1]);
-    std::string drawn;
-    char c;
-    while (drawn.find("[Retry]") == std::string::npos && read(screen[0], &c, 1) == 1)
-        drawn += c;
+        return Open(dir.Win("LATE.DL_"), OF_PROMPT) >= 0 ? 0 : 1;
+    });
+    ASSERT_TRUE(child.Started());
+    std::string drawn = child.WaitToSee("r = Retry, c = Cancel");
     dir.Write("LATE.DL_", Packed(TextLike(10)));
-    int fd = open(log.c_str(), O_RDONLY);
-    std::string line;
-    while (read(fd, &c, 1) == 1)
-        line += c;
-    close(fd);
-    close(screen[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    child.Type("\n");
+    test_terminal::TerminalChild::Result result = child.Wait();
     EXPECT_NE(drawn.find("LATE.DL_"), std::string::npos) << drawn;
-    EXPECT_EQ(CountLines(line, "\"answer\":\"retry\""), 1) << line;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(result.exited) << result.screen;
+    EXPECT_EQ(result.code, 0) << result.screen;
+    std::string lines = dir.Read("prompts.jsonl");
+    EXPECT_EQ(test_terminal::CountOf(lines, "\"answer\":\"retry\""), 1) << lines;
+    EXPECT_EQ(test_terminal::CountOf(lines, "{\"kind\":\"prompt\""), 1) << lines;
 }
 
 }  // namespace

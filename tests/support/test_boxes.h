@@ -1,6 +1,6 @@
 // Message boxes that never hold a test up. Natively a box waits for Enter
-// only when standard input is a terminal, so the test program reads its input
-// from /dev/null. Under Wine with no display a box returns at once.
+// only when standard input and standard error are terminals, so the test
+// program reads its input from /dev/null. Under Wine with no display a box returns at once.
 #ifndef LSTINST_TEST_BOXES_H
 #define LSTINST_TEST_BOXES_H
 

@@ -84,9 +84,11 @@ DWORD AttributesOfHost(const std::string& host);
 
 // ---- The user's side (user_boxes.cpp) ------------------------------------
 
-// The Retry/Cancel prompt for a file that cannot be found. Answered at the
-// terminal when standard input is one, else by the letters of
-// LSTINST_ANSWERS in turn (r retry, c cancel), Cancel once they run out.
+// The Retry/Cancel prompt for a file that cannot be found. Answered by the
+// letters of LSTINST_ANSWERS in turn (r retry, c cancel; Cancel once they
+// run out), the answer said on standard error; else at the terminal when
+// standard input and standard error are both terminals (Enter is Retry, an
+// unknown answer asks again, the end of input is Cancel); else Cancel.
 // Each prompt is logged as {"kind":"prompt","path":...,"answer":...}.
 // Returns true for Retry.
 bool PromptRetryCancel(LPCSTR winPath);

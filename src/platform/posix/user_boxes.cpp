@@ -1,7 +1,9 @@
 // user32's message boxes and string table on a terminal: a box is drawn on
-// standard error and, when standard input is a terminal, waits for Enter.
+// standard error and waits for Enter when someone sits at the terminal, that
+// is when standard input and standard error are both terminals.
 // With LSTINST_BOXLOG every box and prompt is also logged as a JSON line.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,21 +26,91 @@ const char* IconWord(UINT style)
     }
 }
 
-void DrawBox(LPCSTR caption, const std::string& body, const char* buttons)
+void Say(const std::string& text)
 {
-    std::string text =
-        "\n[" + AnsiToUtf8(caption ? caption : "") + "]\n" + body + "\n" + buttons + "\n";
     (void)!write(STDERR_FILENO, text.data(), text.size());
 }
 
-// One line typed at the terminal, or "" at the end of input.
-std::string ReadTerminalLine()
+void DrawBox(LPCSTR caption, const std::string& body, const char* buttons)
 {
-    std::string line;
-    char c;
-    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+    Say("\n[" + AnsiToUtf8(caption ? caption : "") + "]\n" + body + "\n" + buttons + "\n");
+}
+
+// A box or prompt waits for an answer only where it can be seen and
+// answered: with standard error on a screen, nobody reads a box drawn into
+// a file, and without standard input on a keyboard nobody can type.
+bool UserAtTerminal()
+{
+    return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+}
+
+// One line typed at the terminal, without its line feed. False at the end
+// of input (or a read error), also when a line was begun but not ended.
+bool ReadTerminalLine(std::string& line)
+{
+    line.clear();
+    for (;;) {
+        char c;
+        ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            return false;
+        if (c == '\n')
+            return true;
         line += c;
-    return line;
+    }
+}
+
+enum class Answer { kRetry, kCancel, kUnknown };
+
+// A typed answer, blanks around it and letter case aside: Enter alone is
+// the default button, Retry.
+Answer ParseAnswer(const std::string& typed)
+{
+    size_t begin = typed.find_first_not_of(" \t\r");
+    size_t end = typed.find_last_not_of(" \t\r");
+    std::string word = begin == std::string::npos ? "" : typed.substr(begin, end - begin + 1);
+    for (char& c : word)
+        c = (char)(c | 0x20);
+    if (word.empty() || word == "r" || word == "retry")
+        return Answer::kRetry;
+    if (word == "c" || word == "cancel")
+        return Answer::kCancel;
+    return Answer::kUnknown;
+}
+
+// Asks at the terminal until the answer is Retry or Cancel; the end of
+// input is Cancel.
+bool AskRetryAtTerminal()
+{
+    for (;;) {
+        Say("r = Retry, c = Cancel [Retry]: ");
+        std::string typed;
+        if (!ReadTerminalLine(typed)) {
+            Say("\n");
+            return false;
+        }
+        Answer answer = ParseAnswer(typed);
+        if (answer != Answer::kUnknown)
+            return answer == Answer::kRetry;
+        Say("Please answer r (Retry) or c (Cancel).\n");
+    }
+}
+
+// The next letter of LSTINST_ANSWERS (r Retry, anything else Cancel, and
+// Cancel once they run out), said on standard error as the user's answer.
+bool TakeGivenAnswer(const char* answers)
+{
+    static size_t answersUsed = 0;
+    bool retry = false;
+    if (answersUsed < strlen(answers)) {
+        retry = (answers[answersUsed++] | 0x20) == 'r';
+        Say(std::string("Answer from LSTINST_ANSWERS: ") + (retry ? "Retry" : "Cancel") + "\n");
+    } else {
+        Say("Answer from LSTINST_ANSWERS: Cancel (no letters left)\n");
+    }
+    return retry;
 }
 
 // A JSON string literal (quotes included) of Windows-1252 text.
@@ -72,9 +144,15 @@ void AppendBoxLog(const std::string& jsonLine)
     const char* path = getenv("LSTINST_BOXLOG");
     if (path == NULL || *path == '\0')
         return;
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Opened without blocking, so that a FIFO with no reader fails at once
+    // (ENXIO) and the line is skipped rather than the run held up; once
+    // open, writes block again, so a reader that is there gets every line.
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string line = jsonLine + "\n";
     (void)!write(fd, line.data(), line.size());
     close(fd);
@@ -84,20 +162,15 @@ void AppendBoxLog(const std::string& jsonLine)
 
 bool PromptRetryCancel(LPCSTR winPath)
 {
-    static size_t answersUsed = 0;
     std::string text = std::string("Cannot find ") + (winPath ? winPath : "") +
                        ".\nInsert the disk that holds it and choose Retry, or choose Cancel.";
     DrawBox("Open File", "Warning: " + AnsiToUtf8(text.c_str()), "[Retry] [Cancel]");
 
     bool retry = false;
-    if (const char* answers = getenv("LSTINST_ANSWERS")) {
-        if (answersUsed < strlen(answers))
-            retry = (answers[answersUsed++] | 0x20) == 'r';
-    } else if (isatty(STDIN_FILENO)) {
-        (void)!write(STDERR_FILENO, "r = Retry, c = Cancel: ", 23);
-        std::string answer = ReadTerminalLine();
-        retry = !answer.empty() && (answer[0] | 0x20) == 'r';
-    }
+    if (const char* answers = getenv("LSTINST_ANSWERS"))
+        retry = TakeGivenAnswer(answers);
+    else if (UserAtTerminal())
+        retry = AskRetryAtTerminal();
 
     AppendBoxLog(std::string("{\"kind\":\"prompt\",\"path\":") + JsonString(winPath) +
                  ",\"answer\":\"" + (retry ? "retry" : "cancel") + "\"}");
@@ -108,7 +181,7 @@ bool PromptRetryCancel(LPCSTR winPath)
 
 // MessageBoxA: shows the caption, an icon word and the text, with an OK
 // button; returns IDOK when the user has pressed Enter (at once when nobody
-// sits at a terminal).
+// sits at a terminal, and at the end of input).
 extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
     layer::DrawBox(lpCaption, layer::IconWord(uType) + layer::AnsiToUtf8(lpText ? lpText : ""),
@@ -116,8 +189,9 @@ extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uT
     layer::AppendBoxLog(std::string("{\"kind\":\"box\",\"caption\":") +
                         layer::JsonString(lpCaption) + ",\"text\":" + layer::JsonString(lpText) +
                         ",\"style\":" + std::to_string(uType) + "}");
-    if (isatty(STDIN_FILENO))
-        layer::ReadTerminalLine();
+    std::string ignored;
+    if (layer::UserAtTerminal())
+        layer::ReadTerminalLine(ignored);
     return IDOK;
 }
 
