@@ -36,8 +36,13 @@ win32:
 asan: $(ASAN)/CMakeCache.txt
 	cmake --build $(ASAN) -j $(JOBS)
 
-demo: deps native
-	demo/run-demo $(NATIVE)
+# The demo builds quietly: one line, the build's output kept in a log.
+demo: deps
+	@mkdir -p $(NATIVE)
+	@printf 'Building the native program (log: $(NATIVE)/demo-build.log) ... '
+	@if $(MAKE) --no-print-directory native >$(NATIVE)/demo-build.log 2>&1; then echo done; \
+	else echo failed; tail -n 30 $(NATIVE)/demo-build.log; exit 1; fi
+	@demo/run-demo $(NATIVE)
 
 style:
 	scripts/check-style
