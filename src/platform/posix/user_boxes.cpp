@@ -36,9 +36,9 @@ void DrawBox(LPCSTR caption, const std::string& body, const char* buttons)
     Say("\n[" + AnsiToUtf8(caption ? caption : "") + "]\n" + body + "\n" + buttons + "\n");
 }
 
-// A box or prompt waits for an answer only where it can be seen and
-// answered: with standard error on a screen, nobody reads a box drawn into
-// a file, and without standard input on a keyboard nobody can type.
+// A box or prompt waits for an answer only when a user can see it and
+// answer it: standard error on a terminal (a box drawn into a file or pipe
+// is seen by nobody) and standard input on one (nobody types into a file).
 bool UserAtTerminal()
 {
     return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
