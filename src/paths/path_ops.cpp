@@ -15,7 +15,7 @@ LPSTR AddBackslash(CHAR (&path)[MAX_PATH])
     return path;
 }
 
-int JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
+LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
     int directoryLength = lstrlenA(directory);
     int nameLength = lstrlenA(name);
@@ -25,27 +25,27 @@ int JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 
     if (directoryLength + separator + nameLength > MAX_PATH - 1) {
         out[0] = '\0';
-        return 0;
+        return NULL;
     }
     lstrcpyA(out, directory);
     if (separator)
         lstrcatA(out, "\\");
     lstrcatA(out, name);
-    return 1;
+    return out;
 }
 
-int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
+LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
     int directoryLength = lstrlenA(directory);
     int separator = EndsInBackslash(directory, directoryLength) ? 0 : 1;
 
     ZeroMemory(out, sizeof(out));
     if (directoryLength + separator + lstrlenA(name) > MAX_PATH - 1)
-        return 0;
+        return NULL;
     lstrcpyA(out, directory);
     AddBackslash(out);
     lstrcatA(out, name);
-    return 1;
+    return out;
 }
 
 // Last occurrence of byte `c` in `text`, or NULL.

@@ -1,8 +1,8 @@
 // Building and taking apart paths in MAX_PATH buffers. The backslash is the
 // only separator and every test looks at one byte. A path never grows past
-// MAX_PATH - 1 characters. The two joining operations fail alike: 0 and an
-// empty output when the path would not fit, 1 otherwise; AddBackslash and
-// SplitPath leave their buffer as it was.
+// MAX_PATH - 1 characters. The two joining operations fail alike: they return
+// their output buffer, or NULL with the output empty when the path would not
+// fit; AddBackslash and SplitPath leave their buffer as it was.
 #ifndef LSTINST_PATH_OPS_H
 #define LSTINST_PATH_OPS_H
 
@@ -22,13 +22,13 @@ LPSTR AddBackslash(CHAR (&path)[MAX_PATH]);
 
 // `directory`, a backslash where it lacks one, then `name`. An empty
 // directory gives `name`, an empty name gives `directory` unchanged.
-// Returns 1, or 0 with `out` empty when the path would not fit.
-int JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
+// Returns `out`, or NULL with `out` empty when the path would not fit.
+LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 
 // Copies `directory` into `out`, adds a backslash with AddBackslash and
 // appends `name`: "C:" and "X.DLL" give "C:\X.DLL", "" gives "\X.DLL".
-// Returns 1, or 0 with `out` empty when the path would not fit.
-int BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
+// Returns `out`, or NULL with `out` empty when the path would not fit.
+LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 
 // Writes the part of `path` that `selector` names into `out`, which may be
 // `path` itself: the extension is split off at the last dot, then the file

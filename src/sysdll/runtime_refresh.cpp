@@ -39,7 +39,8 @@ static void RefreshRuntimeDll(const RuntimeDll& dll, LPCSTR sourceDir, LPCSTR de
     CHAR installedFile[MAX_PATH];
     if (!BuildFilePath(newCopy, destDir, LoadText(dll.unpackedName, 0)))
         return;
-    int installedPathFits = BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0));
+    int installedPathFits =
+        BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)) != NULL;
 
     // A failed expansion leaves a damaged or stale file: never offer it.
     if (expanded && installedPathFits && ShouldReplace(newCopy, installedFile))

@@ -68,12 +68,12 @@ TEST(JoinPath, AddsOneBackslashBetweenNonEmptyParts)
     };
     for (const Case& c : cases) {
         PathBuffer out;
-        EXPECT_EQ(JoinPath(out.text, c.directory, c.name), 1);
+        EXPECT_EQ(JoinPath(out.text, c.directory, c.name), out.text);
         EXPECT_STREQ(out.text, c.out) << c.directory << " + " << c.name;
     }
 }
 
-TEST(JoinPath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
+TEST(JoinPath, PathThatWouldNotFitGivesNullAndEmptyOutput)
 {
     struct Case {
         size_t directoryLength;
@@ -90,7 +90,7 @@ TEST(JoinPath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
         const std::string directory(c.directoryLength, 'D');
         const std::string name(c.nameLength, 'N');
         PathBuffer out("stale");
-        EXPECT_EQ(JoinPath(out.text, directory.c_str(), name.c_str()), c.fits ? 1 : 0)
+        EXPECT_EQ(JoinPath(out.text, directory.c_str(), name.c_str()), c.fits ? out.text : nullptr)
             << c.directoryLength << " + " << c.nameLength;
         std::string expected;
         if (c.fits)
@@ -116,12 +116,12 @@ TEST(BuildFilePath, BackslashFromAddBackslash)
     };
     for (const Case& c : cases) {
         PathBuffer out("stale");
-        EXPECT_EQ(BuildFilePath(out.text, c.directory, c.name), 1);
+        EXPECT_EQ(BuildFilePath(out.text, c.directory, c.name), out.text);
         EXPECT_STREQ(out.text, c.out) << c.directory << " + " << c.name;
     }
 }
 
-TEST(BuildFilePath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
+TEST(BuildFilePath, PathThatWouldNotFitGivesNullAndEmptyOutput)
 {
     struct Case {
         std::string directory;
@@ -138,7 +138,8 @@ TEST(BuildFilePath, PathThatWouldNotFitGivesZeroAndEmptyOutput)
     for (const Case& c : cases) {
         const std::string name(c.nameLength, 'N');
         PathBuffer out("stale");
-        EXPECT_EQ(BuildFilePath(out.text, c.directory.c_str(), name.c_str()), c.result)
+        EXPECT_EQ(BuildFilePath(out.text, c.directory.c_str(), name.c_str()),
+                  c.result ? out.text : nullptr)
             << c.directory.size() << " + " << c.nameLength;
         if (c.result)
             EXPECT_EQ(std::strlen(out.text), 259u);
