@@ -1,5 +1,6 @@
 #include "expand/expand_file.h"
 
+#include "expand/source_header.h"
 #include "messages/messages.h"
 #include "messages/string_ids.h"
 #include "paths/path_ops.h"
@@ -25,6 +26,22 @@ static UINT CopyErrorText(LONG result)
     case LZERROR_GLOBLOCK: return IDS_LZ_LOCK_FAILED;
     case LZERROR_WRITE: return IDS_LZ_WRITE_FAILED;
     default: return IDS_LZ_COPY_FAILED;
+    }
+}
+
+// LZ32 decodes a compressed source until its data ends and calls a short
+// result a success; it copies a header cut short as plain bytes and may
+// answer an unknown mode with an empty file. So the source's own header
+// decides: a damaged header, or fewer bytes written than the header names,
+// is a damaged source, whatever LZCopy answered. More bytes than named
+// (data after the end) pass, as LZ32 lets them.
+static BOOL IsDamagedSource(LPCSTR sourcePath, LONG copied)
+{
+    DWORD expandedLength = 0;
+    switch (ReadSourceHeader(sourcePath, &expandedLength)) {
+    case SOURCE_DAMAGED: return TRUE;
+    case SOURCE_COMPRESSED: return copied >= 0 && (DWORD)copied < expandedLength;
+    default: return FALSE;
     }
 }
 
@@ -56,8 +73,11 @@ int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, 
     if (dest >= 0)
         LZClose(dest);
 
+    if (dest < 0)
+        return ShowDecompressionError(owner, IDS_LZ_BAD_DEST);
+    if (IsDamagedSource(sourcePath, copied))
+        return ShowDecompressionError(owner, IDS_LZ_BAD_FORMAT);
     if (copied < 0)
-        return ShowDecompressionError(owner,
-                                      dest < 0 ? (UINT)IDS_LZ_BAD_DEST : CopyErrorText(copied));
+        return ShowDecompressionError(owner, CopyErrorText(copied));
     return 1;
 }

@@ -15,18 +15,18 @@ using test_support::Bytes;
 
 // The format in its simplest form: a 4 KiB ring of spaces written from
 // 0xFF0, one flag bit per item from the lowest, set for a literal, clear for
-// a 12-bit position and a 4-bit length less 3. Stops at `length` bytes or
-// where the data ends.
-Bytes ReferenceExpand(const uint8_t* in, size_t size, uint32_t length)
+// a 12-bit position and a 4-bit length less 3. Stops where the data ends,
+// dropping an item cut off there.
+Bytes ReferenceExpand(const uint8_t* in, size_t size)
 {
     uint8_t ring[4096];
     memset(ring, ' ', sizeof(ring));
     unsigned here = 0xFF0;
     Bytes out;
     size_t i = 0;
-    while (out.size() < length && i < size) {
+    while (i < size) {
         unsigned flags = in[i++];
-        for (int item = 0; item < 8 && out.size() < length; ++item, flags >>= 1) {
+        for (int item = 0; item < 8; ++item, flags >>= 1) {
             if (flags & 1) {
                 if (i >= size)
                     return out;
@@ -38,7 +38,7 @@ Bytes ReferenceExpand(const uint8_t* in, size_t size, uint32_t length)
             unsigned position = in[i] | ((in[i + 1] & 0xF0) << 4);
             unsigned count = (in[i + 1] & 0x0F) + 3;
             i += 2;
-            for (unsigned k = 0; k < count && out.size() < length; ++k)
+            for (unsigned k = 0; k < count; ++k)
                 out.push_back(ring[here++ & 4095] = ring[(position + k) & 4095]);
         }
     }
@@ -86,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool complete = layer::ParseSzddHeader(data, size, &header);
     FUZZ_CHECK(!complete || compressed, "a header without the signature");
 
-    // What LZCopy must give: a plain copy, LZERROR_READ, or the expansion.
+    // What LZCopy must give: a plain copy (also of a header cut short),
+    // LZERROR_READ for another mode, or the expansion.
     LONG expected = (LONG)size;
     Bytes expanded(data, data + size);
-    if (compressed) {
+    if (complete) {
         expected = LZERROR_READ;
         expanded.clear();
     }
@@ -98,18 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t payloadSize = size - layer::kSzddHeaderSize;
         Input input = {payload, payloadSize};
         uint64_t written = 0;
-        layer::SzddResult result = layer::ExpandSzddData(ReadMemory, &input, WriteMemory, &expanded,
-                                                         header.length, &written);
+        layer::SzddResult result =
+            layer::ExpandSzddData(ReadMemory, &input, WriteMemory, &expanded, &written);
         FUZZ_CHECK(written == expanded.size(), "written count differs from the bytes written");
-        FUZZ_CHECK(written <= header.length, "more bytes than the header's length");
-        FUZZ_CHECK(result == layer::SzddResult::Ok || result == layer::SzddResult::Truncated,
-                   "memory reads and writes cannot fail");
-        FUZZ_CHECK((result == layer::SzddResult::Ok) == (written == header.length),
-                   "Ok exactly when the whole length is written");
-        FUZZ_CHECK(expanded == ReferenceExpand(payload, payloadSize, header.length),
+        FUZZ_CHECK(result == layer::SzddResult::Ok, "memory reads and writes cannot fail");
+        FUZZ_CHECK(expanded == ReferenceExpand(payload, payloadSize),
                    "expansion differs from the plain decoder");
-        if (result == layer::SzddResult::Ok)
-            expected = (LONG)(written > 0x7FFFFFFF ? 0x7FFFFFFF : written);
+        expected = (LONG)(written > 0x7FFFFFFF ? 0x7FFFFFFF : written);
     }
 
     fuzz::WriteInput("IN.BI_", data, size);

@@ -59,5 +59,36 @@ for original in "$work"/in/*; do
     cmp -s "$work/out/$name.from-mscompress" "$original" || fail "our LZ32 on mscompress's $name"
 done
 
+# Damaged files: our LZ32 must answer as Wine's (which answers as Windows'
+# LZ32 here): decode until the data ends whatever the header's length, copy a
+# header cut short as plain bytes. For a mode other than 'A' both write
+# nothing; Wine answers 0, ours LZERROR_READ (-3).
+if [ -n "$wine_lz_copy" ]; then
+  mkdir "$work/damaged"
+  good="$work/ours/README.TX_"
+  size=$(wc -c < "$good")
+  for cut in 8 11 13 14 15 16 17 30 31 $((size / 2)) $((size - 1)); do
+    head -c "$cut" "$good" > "$work/damaged/CUT$cut.TX_"
+  done
+  patch_byte() {  # patch_byte NAME OFFSET OCTAL-BYTE
+    cp "$good" "$work/damaged/$1"
+    printf "\\$3" | dd of="$work/damaged/$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+  }
+  patch_byte MODEB.TX_ 8 102
+  patch_byte LONG.TX_ 12 020
+  patch_byte SHORT.TX_ 11 000
+  { cat "$good"; printf '\001z\000\101'; } > "$work/damaged/TRAIL.TX_"
+  for damaged in "$work"/damaged/*; do
+    name=$(basename "$damaged")
+    ours=$(WINEPREFIX="$work/prefix" "$lz_copy" "$(winpath "$damaged")" \
+             "$(winpath "$work/out/$name.native")" || true)
+    theirs=$("$here/../wine/run-exe" "$wine_lz_copy" "$(winpath "$damaged")" \
+               "$(winpath "$work/out/$name.wine")" | tr -d '\r' || true)
+    [ "$name" = MODEB.TX_ ] && [ "$ours" = -3 ] && [ "$theirs" = 0 ] && ours=0
+    [ "$ours" = "$theirs" ] || fail "LZCopy of damaged $name: ours $ours, Wine's $theirs"
+    cmp -s "$work/out/$name.native" "$work/out/$name.wine" || fail "output of damaged $name"
+  done
+fi
+
 [ "$failures" -eq 0 ] && echo "all SZDD cross-checks passed"
 exit "$failures"

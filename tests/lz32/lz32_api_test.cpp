@@ -106,9 +106,14 @@ TEST(Lz32Open, FailedOpens)
         {"FOLDER", kTargetStyle},     {"FOLDER", OF_READ},
     };
     for (const Case& c : cases) {
-        OFSTRUCT record = {};
+        // A failed open gives the error and leaves the record's size and
+        // disk fields as the caller set them.
+        OFSTRUCT record;
+        memset(&record, 0xA5, sizeof(record));
         EXPECT_EQ(Open(dir.Win(c.path), c.style, &record), LZERROR_BADINHANDLE) << c.path;
         EXPECT_NE(record.nErrCode, 0) << c.path;
+        EXPECT_EQ(record.cBytes, 0xA5) << c.path;
+        EXPECT_EQ(record.fFixedDisk, 0xA5) << c.path;
     }
     EXPECT_EQ(dir.Read("LOCKED.DLL"), "x");
     EXPECT_EQ(LZOpenFileA(nullptr, nullptr, OF_READ), LZERROR_BADINHANDLE);
@@ -161,7 +166,10 @@ TEST(Lz32Open, AtMostSixteenCompressedFiles)
     LZClose(again);
 }
 
-TEST(Lz32Damage, DamagedSourcesGiveReadErrorAfterWhatCouldBeExpanded)
+// Windows' LZ32 decodes until the data ends and calls that a success,
+// whatever length the header names; a file too short for a header is no
+// compressed file. Only another mode is refused.
+TEST(Lz32Damage, DamagedSourcesGiveWhatTheDataHolds)
 {
     ScratchDir dir;
     Bytes text = TextLike(5000);
@@ -170,28 +178,38 @@ TEST(Lz32Damage, DamagedSourcesGiveReadErrorAfterWhatCouldBeExpanded)
     otherMode[8] = 'B';
     Bytes truncated(good.begin(), good.begin() + good.size() / 2);
     Bytes shortHeader(good.begin(), good.begin() + 11);
+    Bytes headerOnly(good.begin(), good.begin() + 14);
     Bytes tooLong = good;
     tooLong[12] = 0x10;  // names a megabyte more than the data holds
+    Bytes tooShort = good;
+    tooShort[10] = 100;  // names 100 bytes of the 5000
+    tooShort[11] = 0;
     struct Case {
         const char* name;
         Bytes stored;
-        size_t expectedSize;
+        LONG result;
+        Bytes expected;
+        bool somePrefix;  // instead: the text's first bytes, as many as the result says
     } cases[] = {
-        {"mode not A", otherMode, 0},
-        {"truncated", truncated, SIZE_MAX},
-        {"short header", shortHeader, 0},
-        {"length beyond the data", tooLong, text.size()},
+        {"mode not A", otherMode, LZERROR_READ, {}, false},
+        {"truncated", truncated, 0, {}, true},
+        {"short header", shortHeader, (LONG)shortHeader.size(), shortHeader, false},
+        {"header only", headerOnly, 0, {}, false},
+        {"length beyond the data", tooLong, (LONG)text.size(), text, false},
+        {"length below the data", tooShort, (LONG)text.size(), text, false},
     };
     for (const Case& c : cases) {
         dir.Write("BAD.DL_", c.stored);
         CopyResult r = CopyFile(dir, "BAD.DL_", "OUT.DLL");
-        EXPECT_EQ(r.result, LZERROR_READ) << c.name;
-        if (c.expectedSize != SIZE_MAX) {
-            EXPECT_EQ(r.written.size(), c.expectedSize) << c.name;
+        if (c.somePrefix) {
+            EXPECT_GT(r.result, 0) << c.name;
+            EXPECT_LT(r.result, (LONG)text.size()) << c.name;
+            EXPECT_EQ(r.written.size(), (size_t)r.result) << c.name;
+            EXPECT_TRUE(std::equal(r.written.begin(), r.written.end(), text.begin())) << c.name;
         } else {
-            EXPECT_GT(r.written.size(), 0u) << c.name;
+            EXPECT_EQ(r.result, c.result) << c.name;
+            EXPECT_TRUE(r.written == c.expected) << c.name;
         }
-        EXPECT_TRUE(std::equal(r.written.begin(), r.written.end(), text.begin())) << c.name;
     }
 }
 

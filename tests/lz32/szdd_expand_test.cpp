@@ -51,18 +51,17 @@ struct Expanded {
 // Expands a whole SZDD file held in memory.
 Expanded Expand(const Bytes& file, size_t chunk = SIZE_MAX, size_t capacity = SIZE_MAX)
 {
-    Expanded e{layer::SzddResult::Ok, {}, 0};
+    Expanded e{layer::SzddResult::ReadFailed, {}, 0};
     layer::SzddHeader header;
     if (!layer::ParseSzddHeader(file.data(), file.size(), &header)) {
-        e.result = layer::SzddResult::Truncated;
+        ADD_FAILURE() << "no whole header";
         return e;
     }
     Source source{file.data() + layer::kSzddHeaderSize, file.size() - layer::kSzddHeaderSize, 0,
                   chunk};
     Sink sink;
     sink.capacity = capacity;
-    e.result =
-        layer::ExpandSzddData(ReadSource, &source, WriteSink, &sink, header.length, &e.written);
+    e.result = layer::ExpandSzddData(ReadSource, &source, WriteSink, &sink, &e.written);
     e.data = sink.data;
     return e;
 }
@@ -197,41 +196,64 @@ TEST(SzddWindow, RandomItemsOfEveryLengthAndDistance)
     }
 }
 
-TEST(SzddLength, HeaderLengthDecides)
+// LZ32 decodes until the data ends: the header's length, above, below or
+// equal to the data's, changes nothing.
+TEST(SzddLength, DataDecidesNotTheHeaderLength)
 {
     Bytes text = TextLike(10000);
     Bytes packed = SzddCompress(text.data(), text.size(), 0);
-
-    Bytes shorter = packed;
-    shorter[10] = 100;  // a length of 100, below the data's
-    shorter[11] = 0;
-    Expanded e = Expand(shorter);
-    EXPECT_EQ(e.result, layer::SzddResult::Ok);
-    EXPECT_TRUE(e.data == Bytes(text.begin(), text.begin() + 100));
-
-    Bytes longer = packed;
-    longer[13] = 0x7F;  // far beyond the data
-    e = Expand(longer);
-    EXPECT_EQ(e.result, layer::SzddResult::Truncated);
-    EXPECT_TRUE(e.data == text);  // everything there was, written before the failure
-
-    Bytes zero = packed;
-    zero[10] = zero[11] = zero[12] = zero[13] = 0;
-    e = Expand(zero);
-    EXPECT_EQ(e.result, layer::SzddResult::Ok);
-    EXPECT_TRUE(e.data.empty());
+    for (uint32_t length : {(uint32_t)text.size(), 100u, 0u, 0x7F000000u}) {
+        Bytes file = packed;
+        for (int i = 0; i < 4; ++i)
+            file[10 + i] = (uint8_t)(length >> (8 * i));
+        Expanded e = Expand(file);
+        EXPECT_EQ(e.result, layer::SzddResult::Ok) << length;
+        EXPECT_TRUE(e.data == text) << length;
+        EXPECT_EQ(e.written, text.size()) << length;
+    }
 }
 
-TEST(SzddDamage, TruncatedDataGivesThePrefixAndFails)
+TEST(SzddDamage, TruncatedDataGivesThePrefix)
 {
     Bytes text = TextLike(20000);
     Bytes packed = SzddCompress(text.data(), text.size(), 0);
     for (size_t cut = layer::kSzddHeaderSize; cut < packed.size(); cut += 97) {
         Bytes damaged(packed.begin(), packed.begin() + cut);
         Expanded e = Expand(damaged);
-        ASSERT_EQ(e.result, layer::SzddResult::Truncated) << cut;
+        ASSERT_EQ(e.result, layer::SzddResult::Ok) << cut;
         ASSERT_LT(e.data.size(), text.size());
         ASSERT_TRUE(std::equal(e.data.begin(), e.data.end(), text.begin())) << cut;
+    }
+}
+
+// Where the data ends inside a group, the items before the end are written
+// and an item cut off is dropped (as Wine's LZ32 does with the same bytes).
+TEST(SzddDamage, ItemCutOffAtTheEndIsDropped)
+{
+    Bytes whole = Header(0);
+    whole.push_back(0x05);  // literal, match, literal, then matches
+    whole.push_back('q');
+    Match(whole, 0xFF0, 4);
+    whole.push_back('r');
+    Match(whole, 0xFF0, 3);
+    struct Case {
+        size_t dataBytes;  // of the 7 after the header
+        Bytes expected;
+    } cases[] = {
+        {0, {}},
+        {1, {}},
+        {2, {'q'}},
+        {3, {'q'}},  // half a match
+        {4, {'q', 'q', 'q', 'q', 'q'}},
+        {5, {'q', 'q', 'q', 'q', 'q', 'r'}},
+        {6, {'q', 'q', 'q', 'q', 'q', 'r'}},
+        {7, {'q', 'q', 'q', 'q', 'q', 'r', 'q', 'q', 'q'}},
+    };
+    for (const Case& c : cases) {
+        Bytes file(whole.begin(), whole.begin() + layer::kSzddHeaderSize + c.dataBytes);
+        Expanded e = Expand(file);
+        EXPECT_EQ(e.result, layer::SzddResult::Ok) << c.dataBytes;
+        EXPECT_TRUE(e.data == c.expected) << c.dataBytes;
     }
 }
 
@@ -243,9 +265,9 @@ TEST(SzddDamage, FailedWriteIsReported)
     EXPECT_EQ(e.result, layer::SzddResult::WriteFailed);
 }
 
-// Random damage: any byte of the data and the length may be wrong. Nothing
-// may be written beyond the named length, and nothing may crash (the
-// sanitizer build checks the reads).
+// Random damage: any byte of the data and the length may be wrong. No item
+// gives more than 18 bytes for its 2, and nothing may crash (the sanitizer
+// build checks the reads).
 TEST(SzddDamage, RandomCorruptionIsSafe)
 {
     Bytes text = TextLike(30000);
@@ -266,7 +288,7 @@ TEST(SzddDamage, RandomCorruptionIsSafe)
         layer::SzddHeader header;
         ASSERT_TRUE(layer::ParseSzddHeader(damaged.data(), damaged.size(), &header));
         Expanded e = Expand(damaged);
-        ASSERT_LE(e.data.size(), header.length);
+        ASSERT_LE(e.data.size(), 9 * (damaged.size() - layer::kSzddHeaderSize));
         ASSERT_EQ(e.written, e.data.size());
     }
 }

@@ -1,6 +1,7 @@
 // LZ32 (lz32.dll): LZOpenFileA, LZCopy and LZClose over the layer's files.
-// A file opened for reading that starts with the "SZDD" signature is a
-// compressed file, expanded by LZCopy; any other file is copied unchanged.
+// A file opened for reading that starts with a whole "SZDD" header is a
+// compressed file, expanded by LZCopy; any other file, one too short to hold
+// the header included, is copied unchanged.
 // Handles are the layer's kernel file handles, as LZOpenFileA hands back the
 // OpenFile handle on Windows; compressed files also hold one of LZ32's 16
 // decompression states.
@@ -21,7 +22,6 @@ constexpr size_t kMaxCompressedOpen = 16;  // LZ32's table of decompression stat
 constexpr size_t kCopyBlock = size_t(1) << 20;
 
 struct CompressedState {
-    bool headerComplete;
     layer::SzddHeader header;
 };
 
@@ -36,13 +36,17 @@ int FdOfLzHandle(INT handle)
 }
 
 // OpenFile records the fully qualified name; a path the layer cannot map is
-// kept as given. Cut to the record's 128 bytes.
+// kept as given. Cut to the record's 128 bytes. A failed open sets only the
+// error and the name: the record's size and disk fields stay as the caller
+// set them, as on Windows.
 void FillOfStruct(LPOFSTRUCT record, LPCSTR path, bool mayCreate, DWORD error)
 {
     if (record == NULL)
         return;
-    record->cBytes = (BYTE)sizeof(OFSTRUCT);
-    record->fFixedDisk = 1;
+    if (error == ERROR_SUCCESS) {
+        record->cBytes = (BYTE)sizeof(OFSTRUCT);
+        record->fFixedDisk = 1;
+    }
     record->nErrCode = (WORD)error;
     std::string host;
     DWORD ignored;
@@ -143,29 +147,30 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
 
     if ((wStyle & 3) == OF_READ && !create) {
         uint8_t head[layer::kSzddHeaderSize];
-        ssize_t got = pread(fd, head, sizeof(head), 0);
-        if (got > 0 && layer::HasSzddMagic(head, (size_t)got)) {
-            CompressedState state{};
-            state.headerComplete = layer::ParseSzddHeader(head, (size_t)got, &state.header);
+        long got = layer::ReadFull(fd, head, sizeof(head));
+        CompressedState state{};
+        if (got > 0 && layer::ParseSzddHeader(head, (size_t)got, &state.header)) {
             std::lock_guard<std::mutex> guard(g_lock);
             if (g_compressed.size() >= kMaxCompressedOpen) {
                 close(fd);
                 return LZERROR_GLOBALLOC;
             }
-            lseek(fd, (off_t)got, SEEK_SET);
             g_compressed[fd] = state;
+        } else {
+            lseek(fd, 0, SEEK_SET);  // copied whole, from its first byte
         }
     }
     return (INT)(UINT_PTR)layer::HandleFromFd(fd);
 }
 
 // LZCopy: expands a compressed source into the destination, or copies an
-// uncompressed one, from the source's current position. Returns the bytes
-// written, or LZERROR_BADINHANDLE / LZERROR_BADOUTHANDLE for handles that
-// are not open, LZERROR_READ for a damaged compressed file (unknown mode,
-// short header, data ending before the expanded length; what could be
-// expanded is written first), LZERROR_WRITE when a write fails (disk full),
-// LZERROR_GLOBALLOC when no buffer can be had.
+// uncompressed one, from the source's current position. A compressed source
+// is decoded until its data ends, whatever length its header names: data
+// cut short gives a short file and its length, as on Windows. Returns the
+// bytes written, or LZERROR_BADINHANDLE / LZERROR_BADOUTHANDLE for handles
+// that are not open, LZERROR_READ for a compressed file of a mode other than
+// 'A' or one that cannot be read, LZERROR_WRITE when a write fails (disk
+// full), LZERROR_GLOBALLOC when no buffer can be had.
 extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
 {
     int from = FdOfLzHandle(hfSource);
@@ -183,14 +188,13 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
             return CopyPlain(from, to);
         state = found->second;
     }
-    if (!state.headerComplete || state.header.mode != layer::kSzddModeLzss)
+    if (state.header.mode != layer::kSzddModeLzss)
         return LZERROR_READ;
     uint64_t written = 0;
-    switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, state.header.length, &written)) {
+    switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, &written)) {
     case layer::SzddResult::Ok: return ByteCount(written);
     case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
     case layer::SzddResult::NoMemory: return LZERROR_GLOBALLOC;
-    case layer::SzddResult::Truncated:
     case layer::SzddResult::ReadFailed: break;
     }
     return LZERROR_READ;

@@ -36,11 +36,11 @@ public:
     {
     }
 
-    SzddResult Run(uint32_t length, uint64_t* written);
+    SzddResult Run(uint64_t* written);
 
 private:
     bool Refill();
-    bool Flush(size_t count);
+    bool Flush();
     void DecodeGroupsFast(const uint8_t* blockEnd);
     bool DecodeGroupChecked();  // false when the input ended inside the group
     uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
@@ -59,8 +59,6 @@ private:
     bool inputEnded_ = false;
     bool readFailed_ = false;
     uint64_t flushed_ = 0;  // bytes written out before base_
-    uint64_t written_ = 0;
-    uint32_t length_ = 0;
 };
 
 bool Expander::Refill()
@@ -87,16 +85,12 @@ bool Expander::Refill()
     return !readFailed_;
 }
 
-// Writes `count` bytes of the block (never past the named length) and keeps
-// the last 4 KiB of output in front of the block.
-bool Expander::Flush(size_t count)
+// Writes the block's output and keeps its last 4 KiB in front of the block.
+bool Expander::Flush()
 {
-    uint64_t left = length_ - written_;
-    size_t toWrite = count < left ? count : (size_t)left;
-    if (toWrite > 0 && !write_(writeContext_, base_, toWrite))
-        return false;
-    written_ += toWrite;
     size_t produced = (size_t)(o_ - base_);
+    if (produced > 0 && !write_(writeContext_, base_, produced))
+        return false;
     memmove(out_.get(), o_ - kWindow, kWindow);
     flushed_ += produced;
     o_ = base_;
@@ -128,8 +122,7 @@ void Expander::DecodeGroupsFast(const uint8_t* blockEnd)
     const uint8_t* outputLimit = blockEnd - kGroupOut;
     // Output position of o in the window, less o itself: (ring + o) & mask.
     uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition) - (uint32_t)(uintptr_t)base_;
-    uint64_t stop = length_ - flushed_;  // output bytes wanted in this block
-    while (ip <= inputLimit && o <= outputLimit && (uint64_t)(o - base_) < stop) {
+    while (ip <= inputLimit && o <= outputLimit) {
         unsigned flags = *ip++;
         if (flags == 0xFF) {  // eight literals
             memcpy(o, ip, 8);
@@ -202,12 +195,9 @@ bool Expander::DecodeGroupChecked()
     return true;
 }
 
-SzddResult Expander::Run(uint32_t length, uint64_t* written)
+SzddResult Expander::Run(uint64_t* written)
 {
-    length_ = length;
     *written = 0;
-    if (length == 0)
-        return SzddResult::Ok;
     out_.reset(new (std::nothrow) uint8_t[kWindow + kBlock + kCopySlack]);
     in_.reset(new (std::nothrow) uint8_t[kInput + kCopySlack]());  // literal runs read ahead
     if (!out_ || !in_)
@@ -220,9 +210,7 @@ SzddResult Expander::Run(uint32_t length, uint64_t* written)
 
     SzddResult result = SzddResult::Ok;
     for (;;) {
-        if (flushed_ + (uint64_t)(o_ - base_) >= length)
-            break;
-        if ((size_t)(blockEnd - o_) < kGroupOut && !Flush((size_t)(o_ - base_))) {
+        if ((size_t)(blockEnd - o_) < kGroupOut && !Flush()) {
             result = SzddResult::WriteFailed;
             break;
         }
@@ -238,11 +226,9 @@ SzddResult Expander::Run(uint32_t length, uint64_t* written)
             break;
         }
     }
-    if (result != SzddResult::WriteFailed && !Flush((size_t)(o_ - base_)))
+    if (result != SzddResult::WriteFailed && !Flush())
         result = SzddResult::WriteFailed;
-    if (result == SzddResult::Ok && written_ < length)
-        result = SzddResult::Truncated;
-    *written = written_;
+    *written = flushed_;
     return result;
 }
 
@@ -265,10 +251,10 @@ bool ParseSzddHeader(const uint8_t* data, size_t size, SzddHeader* header)
 }
 
 SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
-                          uint32_t length, uint64_t* written)
+                          uint64_t* written)
 {
     Expander expander(read, readContext, write, writeContext);
-    return expander.Run(length, written);
+    return expander.Run(written);
 }
 
 }  // namespace layer

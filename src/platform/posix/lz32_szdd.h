@@ -31,17 +31,19 @@ typedef long (*SzddReadFn)(void* context, uint8_t* buffer, size_t size);
 typedef bool (*SzddWriteFn)(void* context, const uint8_t* buffer, size_t size);
 
 enum class SzddResult {
-    Ok,           // `length` bytes written
-    Truncated,    // the data ended before `length` bytes; what was expanded is written
+    Ok,           // the data ended; everything it held is written
     ReadFailed,   // the reader reported an error
     WriteFailed,  // the writer reported an error
     NoMemory      // the working buffers could not be allocated
 };
 
-// Expands the LZSS data that follows a header into exactly `length` bytes
-// (data beyond them is ignored). *written counts the bytes handed to `write`.
+// Expands the LZSS data that follows a header until the data ends, as LZ32
+// does: the header's length is not consulted, so data that ends early gives
+// a short output and data that goes on gives a longer one. An item cut off
+// by the end of the data is dropped. *written counts the bytes handed to
+// `write`.
 SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
-                          uint32_t length, uint64_t* written);
+                          uint64_t* written);
 
 }  // namespace layer
 
