@@ -5,7 +5,7 @@ medium folder."""
 import os
 
 from harness.fixtures import Cut, Extractor, Lsz, Patch, ReadOnly, Szdd
-from harness.model import (ANY, BAD_DEST, BAD_FORMAT, BAD_SOURCE, LIST_FAILED, MFC_FAILED,
+from harness.model import (BAD_DEST, BAD_FORMAT, BAD_SOURCE, LIST_FAILED, MFC_FAILED,
                            NO_EXTRACTOR_FILES, Expect, PlatformDifference,
                            Prompt, Scenario)
 
@@ -64,18 +64,6 @@ SCENARIOS = [
     files_run("second_of_three_fails", "the first entry stays installed, the third is not",
               "[Files]\nA.TXT 1 A.TXT\nGONE.TXT 1 GONE.TXT\nB.TXT 1 B.TXT\n", {"A.TXT": A},
               boxes=[BAD_SOURCE, LIST_FAILED], prompts=[Prompt(GONE_PATH, "cancel")]),
-    files_run("damaged_source_truncated", "SZDD data that ends early: the format box, the pass ends",
-              "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": ANY},
-              boxes=[BAD_FORMAT, LIST_FAILED], medium={"NOTES.TX_": Cut(Szdd(NOTES), 120)},
-              on_wine=PlatformDifference(
-                  "Wine's LZCopy returns a short success for truncated SZDD data; the run goes on",
-                  boxes=[], dest={"NOTES.TXT": ANY, "A.TXT": A})),
-    files_run("damaged_source_bad_mode", "an SZDD header whose mode is not 'A'",
-              "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": ANY},
-              boxes=[BAD_FORMAT, LIST_FAILED], medium={"NOTES.TX_": Patch(Szdd(NOTES), 8, ord("B"))},
-              on_wine=PlatformDifference(
-                  "Wine's LZCopy writes an empty file for an unknown SZDD mode and returns 0",
-                  boxes=[], dest={"NOTES.TXT": "", "A.TXT": A})),
     files_run("read_only_target", "a read-only file of the target's name is not written",
               "[Files]\nA.TXT 1 A.TXT\nB.TXT 1 B.TXT\n", {"A.TXT": "old a\r\n"},
               boxes=[BAD_DEST, LIST_FAILED], dest={"A.TXT": ReadOnly("old a\r\n")},
@@ -102,6 +90,31 @@ SCENARIOS = [
               medium={"ZADIVEVU.DLL": Extractor("TESTNOEP.DLL"),
                       "DATA.LSZ": Lsz({"INNER.TXT": NOTES})}),
 ]
+
+# Damaged SZDD sources, the same on both builds: the tool reads the header
+# itself, so a header cut short, another mode, or data that ends before the
+# header's length gives the format box and ends the pass, with the target as
+# far as it was written. A header naming fewer bytes than the data holds is
+# no damage: LZ32 expands all the data. The first 16 bytes of NOTES are
+# literals, two groups of 1 + 8 bytes after the 14-byte header.
+PACKED_NOTES = Szdd(NOTES)
+DAMAGED_SOURCES = [
+    ("data_cut_short", "SZDD data that ends early", Cut(PACKED_NOTES, 14 + 18), NOTES[:16]),
+    ("length_beyond_data", "a header length a megabyte beyond the data",
+     Patch(PACKED_NOTES, 12, 0x10), NOTES),
+    ("header_cut_short", "the signature and three more bytes of the header",
+     Cut(PACKED_NOTES, 11), Cut(PACKED_NOTES, 11)),
+    ("mode_not_a", "a header whose mode is 'B'", Patch(PACKED_NOTES, 8, ord("B")), ""),
+]
+for name, about, packed, written in DAMAGED_SOURCES:
+    SCENARIOS.append(files_run(
+        "damaged_source_" + name, about + ": the format box, the pass ends",
+        "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": written},
+        boxes=[BAD_FORMAT, LIST_FAILED], medium={"NOTES.TX_": packed}))
+SCENARIOS.append(files_run(
+    "damaged_source_length_below_data", "a header length below the data's: all of it is installed",
+    "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": NOTES, "A.TXT": A},
+    medium={"NOTES.TX_": Patch(PACKED_NOTES, 11, 0)}))
 
 # Any mix of letter case opens the section; [mfcdll] in lower case ends the
 # Files pass, and the MFCDLL pass takes the failing entry below it.

@@ -3,7 +3,7 @@ directory by the version rule, what stays in the destination directory, and
 the typical run from the command line to both directories. DLLs are minimal
 PE files with a chosen file version (mkpe)."""
 from harness.fixtures import Cut, Extractor, Lsz, Pe, ReadOnly, Szdd
-from harness.model import (ABSENT, ANY, BAD_FORMAT, BAD_SOURCE, MFC_FAILED, NO_EXTRACTOR_MFC,
+from harness.model import (ABSENT, BAD_FORMAT, BAD_SOURCE, MFC_FAILED, NO_EXTRACTOR_MFC,
                            Expect, PlatformDifference, Prompt, Scenario)
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -51,11 +51,7 @@ SCENARIOS = [
         expect=Expect(dest={"A.TXT": A}, system={"MFC30.DLL": MFC_3_1})),
     run("damaged_packed_dll", "a damaged MFC30.DL_ is not offered to the system directory",
         {"MFC30.DL_": Cut(Szdd(MFC_3_1), 200)},
-        expect=Expect(boxes=[BAD_FORMAT], dest={"A.TXT": A}, system={"MFC30.DLL": ABSENT}),
-        on_wine=PlatformDifference(
-            "Wine's LZCopy returns a short success for truncated SZDD data, so the short "
-            "copy counts as written and reaches the empty system directory",
-            boxes=[], system={"MFC30.DLL": ANY})),
+        expect=Expect(boxes=[BAD_FORMAT], dest={"A.TXT": A}, system={"MFC30.DLL": ABSENT})),
     run("mfcdll_entries_swept", "MFCDLL entries expanded, then every MFC*.DLL swept by version",
         {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n[MFCDLL]\nMFCNEW.DL_=1 MFCNEW.DLL\n"
                       "mfcold.dl_ 1 MFCOLD.DLL\n",
