@@ -120,9 +120,18 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
         return INVALID_HANDLE_VALUE;
     }
 
+    // A drive's root has no "." or ".." entries on Windows. ".." stops at the
+    // root, so the root is the folder that is its own parent.
+    std::string parent;
+    bool atRoot = layer::ToHostPath((directory + (directory.back() == '.' ? "\\.." : "..")).c_str(),
+                                    layer::Lookup::Existing, parent, &error) &&
+                  parent == hostDir;
+
     auto* search = new FindSearch;
     while (const dirent* entry = readdir(listing)) {
         std::string name = entry->d_name;
+        if (atRoot && (name == "." || name == ".."))
+            continue;
         std::string ansi = layer::Utf8ToAnsi(name);
         WIN32_FIND_DATAA data;
         if (MatchesPattern(pattern.c_str(), ansi.c_str()) &&

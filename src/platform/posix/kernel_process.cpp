@@ -112,36 +112,47 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DW
     return (DWORD)win.size();
 }
 
-// LoadLibraryA: loads an ELF shared object, whatever its file name. A bare
-// name is looked for beside the executable, in the system directory and in
-// the current directory, in Windows' order.
+namespace layer {
+
+// Windows' search for a library: a name with a path is taken as it is; a
+// bare name is looked for beside the executable, in the system directory and
+// in the current directory, in that order.
+bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error)
+{
+    if (strpbrk(name, "\\/:") != NULL)
+        return ToHostPath(name, Lookup::Existing, host, error);
+    std::string self = ToWinPath(ModuleHostPath(NULL));
+    const std::string candidates[] = {
+        self.substr(0, self.find_last_of('\\') + 1) + name,
+        std::string("C:\\windows\\system32\\") + name,
+        name,
+    };
+    for (const std::string& candidate : candidates)
+        if (ToHostPath(candidate.c_str(), Lookup::Existing, host, error))
+            return true;
+    *error = ERROR_FILE_NOT_FOUND;
+    return false;
+}
+
+}  // namespace layer
+
+// LoadLibraryA: loads an ELF shared object, whatever its file name, found
+// where Windows looks for a library.
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
     if (lpLibFileName == NULL || *lpLibFileName == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return NULL;
     }
-    std::string candidates[3];
-    int count = 0;
-    if (strpbrk(lpLibFileName, "\\/:") != NULL) {
-        candidates[count++] = lpLibFileName;
-    } else {
-        std::string self = layer::ToWinPath(ModuleHostPath(NULL));
-        candidates[count++] = self.substr(0, self.find_last_of('\\') + 1) + lpLibFileName;
-        candidates[count++] = std::string("C:\\windows\\system32\\") + lpLibFileName;
-        candidates[count++] = lpLibFileName;
+    DWORD error;
+    std::string host;
+    if (!layer::FindLibraryFile(lpLibFileName, host, &error)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return NULL;
     }
-    for (int i = 0; i < count; ++i) {
-        DWORD error;
-        std::string host;
-        if (!layer::ToHostPath(candidates[i].c_str(), layer::Lookup::Existing, host, &error))
-            continue;
-        HMODULE module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-        SetLastError(module != NULL ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
-        return module;
-    }
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return NULL;
+    HMODULE module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    SetLastError(module != NULL ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
+    return module;
 }
 
 // GetProcAddress: an exported function by name; ordinals are not supported.

@@ -82,6 +82,14 @@ int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
 // Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOfHost(const std::string& host);
 
+// ---- Modules (kernel_process.cpp) ----------------------------------------
+
+// Finds a library file where LoadLibraryA looks for it (the version library
+// looks in the same places): a name with a path as it is, a bare name beside
+// the executable, in the system directory, then in the current directory.
+// False with *error set when it is nowhere.
+bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error);
+
 // ---- The user's side (user_boxes.cpp) ------------------------------------
 
 // The Retry/Cancel prompt for a file that cannot be found. Answered by the

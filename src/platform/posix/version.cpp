@@ -18,14 +18,15 @@ const uint32_t kRootKeyBytes = 32;
 const uint32_t kRootValueOffset = 40;
 const char kRootKey[] = "VS_VERSION_INFO";
 
-// Opens a Win32 path and finds its version resource. Returns the descriptor
-// (to be closed by the caller) or -1 with the last error set.
+// Opens a Win32 path, a bare name searched for as LoadLibraryA searches,
+// and finds its version resource. Returns the descriptor (to be closed by
+// the caller) or -1 with the last error set.
 // O_NONBLOCK: a FIFO named as a DLL must not hold the caller up.
 int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
 {
     DWORD error = ERROR_FILE_NOT_FOUND;
     std::string host;
-    if (path == NULL || !layer::ToHostPath(path, layer::Lookup::Existing, host, &error)) {
+    if (path == NULL || !layer::FindLibraryFile(path, host, &error)) {
         SetLastError(error);
         return -1;
     }
@@ -94,7 +95,7 @@ extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle
     return TRUE;
 }
 
-// VerQueryValueA for "\": the VS_FIXEDFILEINFO inside the block and its
+// VerQueryValueA for "\" (or a null sub-block): the VS_FIXEDFILEINFO inside the block and its
 // length. The block must be a VS_VERSION_INFO whose length holds its header
 // and value, whose key is "VS_VERSION_INFO" and whose value carries the
 // record's signature; anything else is no record (FALSE, length 0).
@@ -103,10 +104,11 @@ extern "C" BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID*
 {
     if (puLen != NULL)
         *puLen = 0;
-    if (pBlock == NULL || lpSubBlock == NULL || lplpBuffer == NULL)
+    if (pBlock == NULL || lplpBuffer == NULL)
         return FALSE;
-    // "\" alone names the root; so does an empty name, and extra backslashes.
-    for (const char* p = lpSubBlock; *p != '\0'; p++)
+    // "\" alone names the root; so do an empty name, no name at all, and
+    // extra backslashes.
+    for (const char* p = lpSubBlock != NULL ? lpSubBlock : ""; *p != '\0'; p++)
         if (*p != '\\')
             return FALSE;
 
