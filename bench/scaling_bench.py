@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""Scaling benchmark: installs of 1k, 10k and 30k entries (files of 1-4 KB,
+half of them SZDD), "flat" (every entry in one folder) and "nested" (100
+entries per folder), by the native build, by `cp -r` of the same files and
+by the Windows build under Wine, one after the other in one run. Prints the
+time per entry, the 10k/1k growth, the ratios against the goals, and the
+system calls per entry of the native build (strace -c over 1,000 entries).
+
+Usage: scaling_bench.py NATIVE_BIN_DIR [WIN32_BIN_DIR] [WORK_DIR]
+
+Environment:
+  LSTINST_BENCH_SIZES  entry counts, blank-separated (default "1000 10000 30000");
+                       "1000 3000" gives a quick run
+  LSTINST_BENCH_WINE   0 skips the Windows build under Wine (at 30k flat it
+                       takes minutes); skipped anyway when Wine or the
+                       Windows build is missing
+  LSTINST_BENCH_RUNS   runs per native and cp measurement, best kept (default 3)
+  LSTINST_BENCH_WINE_RUNS  runs per Wine measurement (default 1)
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+ENTRIES_PER_FOLDER = 100
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def file_bytes(rng, index):
+    """1-4 KB of text-like data that compresses about as a program's files do."""
+    size = 1024 + rng.randrange(3 * 1024 + 1)
+    words = [b"entry", b"setup", b"%05d" % index, b"data", b"\r\n", b"value", b"0x%04X" % index]
+    out = bytearray()
+    while len(out) < size:
+        out += rng.choice(words)
+        out += bytes([rng.randrange(32, 127)])
+    return bytes(out[:size])
+
+
+def make_medium(root, count, nested, lstpack):
+    """The medium for `count` entries: source files, half packed with lstpack,
+    and SETUP.LST naming each. Returns the list of source folder names
+    ("" for flat) so the destination can be given the same folders."""
+    rng = random.Random(count * 2 + nested)
+    files = os.path.join(root, "files")
+    os.makedirs(files)
+    folders = []
+    lines = ["[Params]", "Title=Scaling", "[Files]"]
+    to_pack = {}
+    for i in range(count):
+        folder = "D%03d" % (i // ENTRIES_PER_FOLDER) if nested else ""
+        if folder and (not folders or folders[-1] != folder):
+            folders.append(folder)
+            os.makedirs(os.path.join(files, folder))
+        name = "File%05d.txt" % i
+        path = os.path.join(files, folder, name)
+        with open(path, "wb") as f:
+            f.write(file_bytes(rng, i))
+        prefix = "FILES\\" + (folder + "\\" if folder else "")
+        target = (folder + "\\" if folder else "") + name
+        if i % 2:
+            to_pack.setdefault(folder, []).append(path)
+            lines.append("%s%s=1 %s" % (prefix, name[:-1] + "_", target))
+        else:
+            lines.append("%s%s 1 %s" % (prefix, name, target))
+    for folder, paths in to_pack.items():
+        out = os.path.join(files, folder)
+        for start in range(0, len(paths), 1000):
+            subprocess.run([lstpack, "szdd"] + paths[start:start + 1000] + ["-o", out],
+                           check=True, stdout=subprocess.DEVNULL)
+        for path in paths:
+            os.remove(path)
+    with open(os.path.join(root, "SETUP.LST"), "w", newline="") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+    return folders
+
+
+def fresh_dest(dest, folders):
+    if os.path.exists(dest):
+        shutil.rmtree(dest)
+    os.makedirs(dest)
+    for folder in folders:
+        os.makedirs(os.path.join(dest, folder))
+
+
+def best_time(runs, prepare, command, **kwargs):
+    best = None
+    for _ in range(runs):
+        prepare()
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def count_entries(dest):
+    return sum(len(names) for _, _, names in os.walk(dest))
+
+
+class Native:
+    def __init__(self, bin_dir, work):
+        self.exe = os.path.join(bin_dir, "lstinst")
+        self.prefix = os.path.join(work, "native-prefix")
+
+    def setup(self, medium):
+        if os.path.exists(self.prefix):
+            shutil.rmtree(self.prefix)
+        os.makedirs(os.path.join(self.prefix, "dosdevices"))
+        os.symlink(medium, os.path.join(self.prefix, "dosdevices", "m:"))
+        shutil.copy(self.exe, os.path.join(medium, "lstinst"))
+        self.dest = os.path.join(self.prefix, "drive_c", "APP")
+
+    def command(self, medium):
+        return [os.path.join(medium, "lstinst"), "/LM:\\SETUP.LST /DC:\\APP"]
+
+    def env(self):
+        env = dict(os.environ)
+        env.pop("LSTINST_BOXLOG", None)
+        env.update(WINEPREFIX=self.prefix, LSTINST_ANSWERS="c")
+        return env
+
+
+class Wine:
+    def __init__(self, bin_dir, here):
+        self.exe = os.path.join(bin_dir, "LSTINST.EXE") if bin_dir else ""
+        script = os.path.join(here, "..", "tests", "wine", "prefix.sh")
+        self.env_vars = None
+        if os.path.isfile(self.exe) and shutil.which("wine"):
+            out = subprocess.run(["sh", "-c", '. "$0"; lstinst_wine_prefix; env', script],
+                                 check=True, capture_output=True, text=True).stdout
+            self.env_vars = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+    def available(self):
+        return self.env_vars is not None
+
+    def setup(self, medium, work):
+        shutil.copy(self.exe, os.path.join(medium, "LSTINST.EXE"))
+        self.dest = os.path.join(work, "wine-dest")
+        # A lasting wineserver, so that no run pays for starting one.
+        subprocess.run(["wineserver", "-p"], env=self.env_vars, check=False)
+
+    def command(self, medium):
+        return ["wine", os.path.join(medium, "LSTINST.EXE"),
+                "/LZ:" + os.path.join(medium, "SETUP.LST").replace("/", "\\"),
+                "/DZ:" + self.dest.replace("/", "\\")]
+
+
+def strace_calls(command, env):
+    """Total system calls of a run, children included, as strace -c counts them."""
+    out = subprocess.run(["strace", "-f", "-c", "-o", "/dev/stderr"] + command, env=env,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True).stderr
+    for line in out.splitlines():
+        fields = line.split()
+        if fields and fields[-1] == "total":
+            return int(fields[3])
+    raise RuntimeError("strace printed no total:\n" + out)
+
+
+def syscalls_per_entry(native, work, lstpack, nested):
+    """System calls per entry: a 1,000-entry install less an empty one."""
+    results = []
+    for count in (0, 1000):
+        medium = os.path.join(work, "strace-medium")
+        if os.path.exists(medium):
+            shutil.rmtree(medium)
+        os.makedirs(medium)
+        folders = make_medium(medium, count, nested, lstpack)
+        native.setup(medium)
+        fresh_dest(native.dest, folders)
+        results.append(strace_calls(native.command(medium), native.env()))
+    shutil.rmtree(medium)
+    return (results[1] - results[0]) / 1000.0
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    here = os.path.dirname(os.path.abspath(__file__))
+    native_bin = os.path.abspath(sys.argv[1])
+    win_bin = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] else ""
+    work = os.path.abspath(sys.argv[3] if len(sys.argv) > 3 else os.path.join(native_bin, "..",
+                                                                             "scaling-work"))
+    sizes = [int(s) for s in os.environ.get("LSTINST_BENCH_SIZES", "1000 10000 30000").split()]
+    runs = int(os.environ.get("LSTINST_BENCH_RUNS", "3"))
+    wine_runs = int(os.environ.get("LSTINST_BENCH_WINE_RUNS", "1"))
+    lstpack = os.path.join(native_bin, "lstpack")
+
+    native = Native(native_bin, work)
+    wine = Wine(win_bin, here) if os.environ.get("LSTINST_BENCH_WINE", "1") != "0" else None
+    if wine is not None and not wine.available():
+        log("Wine column skipped: Wine or %s is missing" % (win_bin or "the Windows build"))
+        wine = None
+    elif wine is None:
+        log("Wine column skipped (LSTINST_BENCH_WINE=0)")
+
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    table = {}
+    for layout in ("flat", "nested"):
+        for count in sizes:
+            medium = os.path.join(work, "medium")
+            if os.path.exists(medium):
+                shutil.rmtree(medium)
+            os.makedirs(medium)
+            folders = make_medium(medium, count, layout == "nested", lstpack)
+            row = {}
+            native.setup(medium)
+            row["native"] = best_time(runs, lambda: fresh_dest(native.dest, folders),
+                                      native.command(medium), env=native.env())
+            if count_entries(native.dest) != count:
+                sys.exit("native %s %d: %d files installed" % (layout, count,
+                                                              count_entries(native.dest)))
+            copy_dest = os.path.join(work, "cp-dest")
+            row["cp"] = best_time(runs, lambda: shutil.rmtree(copy_dest, ignore_errors=True),
+                                  ["cp", "-r", os.path.join(medium, "files"), copy_dest])
+            if wine is not None:
+                wine.setup(medium, work)
+                row["wine"] = best_time(wine_runs, lambda: fresh_dest(wine.dest, folders),
+                                        wine.command(medium), env=wine.env_vars)
+                if count_entries(wine.dest) != count:
+                    sys.exit("wine %s %d: %d files installed" % (layout, count,
+                                                                count_entries(wine.dest)))
+            table[layout, count] = row
+            shown = "  ".join("%s %.3f s (%.1f us/entry)" % (k, v, v / count * 1e6)
+                              for k, v in row.items())
+            log("%-6s %6d entries: %s" % (layout, count, shown))
+    shutil.rmtree(work)
+    report(table, sizes, wine is not None)
+
+    if shutil.which("strace"):
+        os.makedirs(work)
+        for layout in ("flat", "nested"):
+            per_entry = syscalls_per_entry(native, work, lstpack, layout == "nested")
+            log("system calls per entry, native %s (strace -c, 1,000 entries): %.1f (goal <= 25)"
+                % (layout, per_entry))
+        shutil.rmtree(work)
+    else:
+        log("system calls per entry: skipped, strace is missing")
+
+
+def report(table, sizes, with_wine):
+    def verdict(ok):
+        return "met" if ok else "MISSED"
+
+    log("")
+    log("%-6s %7s %12s %12s %12s %10s %10s" % ("layout", "entries", "native us/e", "cp us/e",
+                                               "wine us/e", "native/cp", "wine/native"))
+    for (layout, count), row in sorted(table.items()):
+        wine = row.get("wine")
+        log("%-6s %7d %12.1f %12.1f %12s %10.2f %10s" % (
+            layout, count, row["native"] / count * 1e6, row["cp"] / count * 1e6,
+            "%.1f" % (wine / count * 1e6) if wine else "-", row["native"] / row["cp"],
+            "%.1f" % (wine / row["native"]) if wine else "-"))
+    log("")
+    big = 10000 if 10000 in sizes else max(sizes)
+    small = 1000 if 1000 in sizes else min(sizes)
+    for layout in ("flat", "nested"):
+        if big != small:
+            growth = table[layout, big]["native"] / table[layout, small]["native"]
+            linear = big / small
+            goal = " (goal <= %.0f: %s)" % (linear * 1.1, verdict(growth <= linear * 1.1)) \
+                if layout == "flat" else ""
+            log("%s native %dk/%dk growth: %.1f, linear is %.0f%s" % (
+                layout, big // 1000, small // 1000, growth, linear, goal))
+        ratio = table[layout, big]["native"] / table[layout, big]["cp"]
+        log("%s %dk native / cp -r: %.2f (goal <= 2: %s)" % (layout, big // 1000, ratio,
+                                                             verdict(ratio <= 2)))
+    if with_wine:
+        ratio = table["flat", big]["wine"] / table["flat", big]["native"]
+        log("flat %dk Windows build under Wine / native: %.1f (goal >= 20: %s)" % (
+            big // 1000, ratio, verdict(ratio >= 20)))
+
+
+if __name__ == "__main__":
+    main()
