@@ -1,13 +1,13 @@
 // Windows paths on the Linux file system, laid out as a Wine prefix: drive X:
 // is <prefix>/dosdevices/x:, a link or a folder. Lookups ignore letter case
 // as Windows file systems do; names are kept as created.
-#include <dirent.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include "platform/posix/layer.h"
@@ -58,6 +58,48 @@ std::string DefaultPrefix()
     return data + "/lstinst";
 }
 
+std::string RealPath(const std::string& host)
+{
+    char resolved[PATH_MAX];
+    if (realpath(host.c_str(), resolved) != NULL)
+        return resolved;
+    size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return host;
+    return RealPath(host.substr(0, slash)) + host.substr(slash);
+}
+
+// What the drive links say, read again whenever <prefix>/dosdevices changes.
+struct DriveLinks {
+    unsigned long version = 0;
+    bool read[26] = {};
+    std::string root[26];  // the link's path when it leads to a folder, else ""
+    bool resolved[26] = {};
+    std::string target[26];  // where the link leads, links resolved; "" for /
+};
+
+std::mutex g_driveLock;
+DriveLinks g_drives;
+
+void RefreshDriveLinks()
+{
+    unsigned long version = DriveLinksVersion();
+    if (version != g_drives.version) {
+        g_drives = DriveLinks();
+        g_drives.version = version;
+    }
+}
+
+const std::string& DriveRootLocked(int slot)
+{
+    if (!g_drives.read[slot]) {
+        std::string link = PrefixDir() + "/dosdevices/" + (char)('a' + slot) + ":";
+        g_drives.root[slot] = IsDirectory(link) ? link : "";
+        g_drives.read[slot] = true;
+    }
+    return g_drives.root[slot];
+}
+
 // The host folder behind a drive letter's root, or "" when the drive is not
 // mapped.
 std::string DriveRoot(char letter)
@@ -65,8 +107,42 @@ std::string DriveRoot(char letter)
     char lower = (char)(letter | 0x20);
     if (lower < 'a' || lower > 'z')
         return "";
-    std::string link = PrefixDir() + "/dosdevices/" + lower + ":";
-    return IsDirectory(link) ? link : "";
+    std::lock_guard<std::mutex> guard(g_driveLock);
+    RefreshDriveLinks();
+    return DriveRootLocked(lower - 'a');
+}
+
+// The drive whose target holds `real` (longest match) and the target's
+// length, or 0.
+char DriveHolding(const std::string& real, size_t* targetLength)
+{
+    std::lock_guard<std::mutex> guard(g_driveLock);
+    RefreshDriveLinks();
+    char bestDrive = 0;
+    for (int slot = 0; slot < 26; ++slot) {
+        if (DriveRootLocked(slot).empty())
+            continue;
+        if (!g_drives.resolved[slot]) {
+            std::string target = RealPath(g_drives.root[slot]);
+            g_drives.target[slot] = target == "/" ? "" : target;
+            g_drives.resolved[slot] = true;
+        }
+        const std::string& target = g_drives.target[slot];
+        bool holds = real.compare(0, target.size(), target) == 0 &&
+                     (real.size() == target.size() || real[target.size()] == '/');
+        if (holds && (bestDrive == 0 || target.size() > *targetLength)) {
+            bestDrive = (char)('A' + slot);
+            *targetLength = target.size();
+        }
+    }
+    return bestDrive;
+}
+
+// The current directory, links resolved (the kernel keeps it so).
+std::string CurrentHostDir()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof(buffer)) != NULL ? buffer : RealPath(".");
 }
 
 // Characters Windows refuses in a file name.
@@ -78,41 +154,6 @@ bool IsValidNameComponent(const std::string& name)
             return false;
     }
     return true;
-}
-
-bool SameNameIgnoringCase(const std::string& ansiA, const std::string& ansiB)
-{
-    if (ansiA.size() != ansiB.size())
-        return false;
-    for (size_t i = 0; i < ansiA.size(); ++i) {
-        if (AnsiUpper((unsigned char)ansiA[i]) != AnsiUpper((unsigned char)ansiB[i]))
-            return false;
-    }
-    return true;
-}
-
-// The entry of `dir` that is named `ansiName` apart from letter case, or "".
-std::string FindEntry(const std::string& dir, const std::string& ansiName)
-{
-    std::string exact = AnsiToUtf8(ansiName.c_str());
-    if (Exists(dir + "/" + exact))
-        return exact;
-    DIR* listing = opendir(dir.c_str());
-    if (listing == NULL)
-        return "";
-    std::string match;
-    while (const dirent* entry = readdir(listing)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string ansi = Utf8ToAnsi(name);
-        if (AnsiToUtf8(ansi.c_str()) == name && SameNameIgnoringCase(ansi, ansiName)) {
-            match = name;
-            break;
-        }
-    }
-    closedir(listing);
-    return match;
 }
 
 // Windows drops a single trailing dot from a path's components, and every
@@ -161,17 +202,6 @@ bool StartsWithDrive(const char* path)
     return lower >= 'a' && lower <= 'z' && path[1] == ':';
 }
 
-std::string RealPath(const std::string& host)
-{
-    char resolved[PATH_MAX];
-    if (realpath(host.c_str(), resolved) != NULL)
-        return resolved;
-    size_t slash = host.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
-        return host;
-    return RealPath(host.substr(0, slash)) + host.substr(slash);
-}
-
 }  // namespace
 
 const std::string& PrefixDir()
@@ -191,7 +221,8 @@ const std::string& PrefixDir()
     return prefix;
 }
 
-bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
+bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
+                std::string* fullPath)
 {
     *error = ERROR_PATH_NOT_FOUND;
     if (winPath == NULL || *winPath == '\0')
@@ -199,6 +230,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
     if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
         return false;  // UNC names have no place in a prefix
 
+    BeginNameLookup();
     char drive;
     std::vector<std::string> parts;
     const char* rest = winPath;
@@ -207,7 +239,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
         rest = winPath + 2;
     } else {
         // Relative to the current directory, or to the current drive's root.
-        std::string current = ToWinPath(RealPath("."));
+        std::string current = ToWinPath(CurrentHostDir());
         if (current.empty())
             return false;
         drive = current[0];
@@ -227,25 +259,35 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
     if (resolved.empty())
         return false;
 
+    std::string full(1, (char)(drive & ~0x20));
+    full += ":";
+    bool throughLink = true;  // a drive's root is a link, or may be swapped as one
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
         if (!IsValidNameComponent(parts[i])) {
             *error = ERROR_INVALID_NAME;
             return false;
         }
-        std::string entry = FindEntry(resolved, parts[i]);
-        if (entry.empty()) {
+        std::string entry;
+        bool plainFolder = false;
+        switch (FindNameInFolder(resolved, parts[i], throughLink, entry, &plainFolder)) {
+        case NameLookup::Found: break;
+        case NameLookup::NoFolder: return false;  // a component above is no folder
+        case NameLookup::Missing:
             if (last && lookup == Lookup::MayCreate) {
                 resolved += "/" + AnsiToUtf8(parts[i].c_str());
-                break;
+                full += "\\" + parts[i];
+                continue;
             }
             *error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             return false;
         }
         resolved += "/" + entry;
-        if (!last && !IsDirectory(resolved))
-            return false;
+        full += "\\" + Utf8ToAnsi(entry);
+        throughLink = !plainFolder;
     }
+    if (parts.empty())
+        full += "\\";
 
     // "NAME\" names a directory: a file cannot be reached or made that way.
     size_t length = strlen(winPath);
@@ -255,6 +297,8 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
     }
 
     host = resolved;
+    if (fullPath != NULL)
+        *fullPath = full;
     *error = ERROR_SUCCESS;
     return true;
 }
@@ -262,28 +306,15 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error)
 std::string ToWinPath(const std::string& host)
 {
     std::string real = RealPath(host);
-    size_t bestLength = 0;
-    char bestDrive = 0;
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-        std::string root = DriveRoot(letter);
-        if (root.empty())
-            continue;
-        std::string target = RealPath(root);
-        if (target == "/")
-            target.clear();
-        bool holds = real.compare(0, target.size(), target) == 0 &&
-                     (real.size() == target.size() || real[target.size()] == '/');
-        if (holds && (bestDrive == 0 || target.size() > bestLength)) {
-            bestDrive = letter;
-            bestLength = target.size();
-        }
-    }
-    if (bestDrive == 0)
+    BeginNameLookup();  // takes in changes to the drive links
+    size_t targetLength = 0;
+    char drive = DriveHolding(real, &targetLength);
+    if (drive == 0)
         return "";
 
-    std::string win(1, (char)(bestDrive & ~0x20));
+    std::string win(1, drive);
     win += ":";
-    std::string rest = Utf8ToAnsi(real.substr(bestLength));
+    std::string rest = Utf8ToAnsi(real.substr(targetLength));
     for (char& c : rest) {
         if (c == '/')
             c = '\\';

@@ -112,13 +112,14 @@ bool IsReadOnly(const std::string& host)
 }
 
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
-                  bool* existed)
+                  bool* existed, std::string* fullPath)
 {
     *existed = false;
     bool mayCreate =
         disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     std::string host;
-    if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error))
+    if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error,
+                    fullPath))
         return -1;
 
     struct stat st;
@@ -153,19 +154,24 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         *error = ErrorFromErrno(errno);
         return -1;
     }
+    if (!*existed)
+        NoteNameAdded(host, false);
     *error = ERROR_SUCCESS;
     return fd;
 }
 
-int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error)
+int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath)
 {
     bool existed;
     switch (mode) {
-    case Open::Read: return OpenWinFileAs(winPath, true, false, OPEN_EXISTING, error, &existed);
-    case Open::Write: return OpenWinFileAs(winPath, false, true, OPEN_EXISTING, error, &existed);
+    case Open::Read:
+        return OpenWinFileAs(winPath, true, false, OPEN_EXISTING, error, &existed, fullPath);
+    case Open::Write:
+        return OpenWinFileAs(winPath, false, true, OPEN_EXISTING, error, &existed, fullPath);
     case Open::CreateAlways:
-        return OpenWinFileAs(winPath, false, true, CREATE_ALWAYS, error, &existed);
-    case Open::CreateNew: return OpenWinFileAs(winPath, false, true, CREATE_NEW, error, &existed);
+        return OpenWinFileAs(winPath, false, true, CREATE_ALWAYS, error, &existed, fullPath);
+    case Open::CreateNew:
+        return OpenWinFileAs(winPath, false, true, CREATE_NEW, error, &existed, fullPath);
     }
     return -1;
 }
@@ -381,8 +387,11 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     }
     close(in);
     close(out);
+    if (!targetExists)
+        layer::NoteNameAdded(targetHost, false);
     if (!ok) {
-        unlink(targetHost.c_str());
+        if (unlink(targetHost.c_str()) == 0)
+            layer::NoteNameRemoved(targetHost);
         SetLastError(layer::ErrorFromErrno(savedErrno));
         return FALSE;
     }
@@ -405,6 +414,7 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
+    layer::NoteNameRemoved(host);
     return TRUE;
 }
 
@@ -421,6 +431,7 @@ extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : layer::ErrorFromErrno(errno));
         return FALSE;
     }
+    layer::NoteNameAdded(host, true);
     return TRUE;
 }
 

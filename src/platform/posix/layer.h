@@ -24,7 +24,10 @@ enum class Lookup {
 // Maps a Win32 path (drive letter, \ or / separators, relative to the current
 // directory) to a host path. Each component is looked up ignoring letter case;
 // ".." stops at the drive's root. Sets *error to a Win32 error code on failure.
-bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error);
+// *fullPath, if given, gets the fully qualified Win32 path with each
+// existing component spelled as on disk.
+bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
+                std::string* fullPath = NULL);
 
 // The reverse: a host path to its Win32 form on the drive whose target holds
 // it (longest match). Empty string when no drive holds it.
@@ -39,6 +42,31 @@ std::string Utf8ToAnsi(const std::string& utf8);
 
 // Upper-cases one Windows-1252 byte as CharUpperA does.
 unsigned char AnsiUpper(unsigned char c);
+
+// ---- Names in host folders (folder_index.cpp) ----------------------------
+
+// Starts one path lookup: takes in the changes to indexed folders reported
+// since the last one.
+void BeginNameLookup();
+
+enum class NameLookup { Found, Missing, NoFolder };
+
+// The name in host folder `dir` that is `ansiName` apart from letter case
+// (its exact spelling first): `onDisk` gets the name as it is on disk, and
+// *plainFolder whether it is a folder for certain (not a link, nor of an
+// unknown type). NoFolder when `dir` cannot be listed. `checkIdentity`: `dir`
+// was reached through a link, so it may have been swapped unnoticed.
+NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,
+                            std::string& onDisk, bool* plainFolder);
+
+// The layer's own changes to a folder, for its index.
+void NoteNameAdded(const std::string& hostPath, bool folder);
+void NoteNameRemoved(const std::string& hostPath);
+void NoteNameRenamed(const std::string& fromHost, const std::string& toHost, bool folder);
+
+// Changes whenever <prefix>/dosdevices may have changed (at every call when
+// changes to it cannot be watched), for those who keep what the links say.
+unsigned long DriveLinksVersion();
 
 // ---- Files (kernel_files.cpp) --------------------------------------------
 
@@ -56,12 +84,13 @@ enum class Open {
 // Opens a Win32 path as CreateFileA does: directories refused, read-only
 // files refused for writing or truncation. Returns a host descriptor, or -1
 // with *error set.
-int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error);
+int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath = NULL);
 
 // The general form behind CreateFileA: `disposition` is one of CREATE_NEW ..
-// TRUNCATE_EXISTING. *existed tells whether the file was there before.
+// TRUNCATE_EXISTING. *existed tells whether the file was there before;
+// *fullPath, if given, gets the fully qualified path once the path is mapped.
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
-                  bool* existed);
+                  bool* existed, std::string* fullPath = NULL);
 
 // Reads until `size` bytes are in or the file ends, reading again after a
 // signal: the count, or -1 with errno set. The layer's one read loop.

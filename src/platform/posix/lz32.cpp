@@ -35,11 +35,11 @@ int FdOfLzHandle(INT handle)
     return layer::FdFromHandle((HANDLE)(UINT_PTR)handle);
 }
 
-// OpenFile records the fully qualified name; a path the layer cannot map is
-// kept as given. Cut to the record's 128 bytes. A failed open sets only the
-// error and the name: the record's size and disk fields stay as the caller
-// set them, as on Windows.
-void FillOfStruct(LPOFSTRUCT record, LPCSTR path, bool mayCreate, DWORD error)
+// OpenFile records the fully qualified name: `full`, the path as the open
+// mapped it, or the path as given when it could not be mapped. Cut to the
+// record's 128 bytes. A failed open sets only the error and the name: the
+// record's size and disk fields stay as the caller set them, as on Windows.
+void FillOfStruct(LPOFSTRUCT record, LPCSTR path, const std::string& full, DWORD error)
 {
     if (record == NULL)
         return;
@@ -48,34 +48,27 @@ void FillOfStruct(LPOFSTRUCT record, LPCSTR path, bool mayCreate, DWORD error)
         record->fFixedDisk = 1;
     }
     record->nErrCode = (WORD)error;
-    std::string host;
-    DWORD ignored;
-    std::string full;
-    if (layer::ToHostPath(path, mayCreate ? layer::Lookup::MayCreate : layer::Lookup::Existing,
-                          host, &ignored))
-        full = layer::ToWinPath(host);
-    if (full.empty())
-        full = path;
-    size_t size = full.size() < OFS_MAXPATHNAME - 1 ? full.size() : OFS_MAXPATHNAME - 1;
-    memcpy(record->szPathName, full.data(), size);
+    std::string name = full.empty() ? std::string(path) : full;
+    size_t size = name.size() < OFS_MAXPATHNAME - 1 ? name.size() : OFS_MAXPATHNAME - 1;
+    memcpy(record->szPathName, name.data(), size);
     record->szPathName[size] = '\0';
 }
 
-int OpenForStyle(LPCSTR path, WORD style, DWORD* error)
+int OpenForStyle(LPCSTR path, WORD style, DWORD* error, std::string* full)
 {
     bool create = (style & OF_CREATE) != 0;
     switch (style & 3) {
     case OF_WRITE:
         return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Write,
-                                  error);
+                                  error, full);
     case OF_READWRITE: {
         bool existed;
         return layer::OpenWinFileAs(path, true, true, create ? CREATE_ALWAYS : OPEN_EXISTING, error,
-                                    &existed);
+                                    &existed, full);
     }
     default:
         return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Read,
-                                  error);
+                                  error, full);
     }
 }
 
@@ -133,13 +126,15 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
     bool create = (wStyle & OF_CREATE) != 0;
     DWORD error = ERROR_SUCCESS;
     int fd;
+    std::string full;
     for (;;) {
-        fd = OpenForStyle(lpFileName, wStyle, &error);
+        full.clear();
+        fd = OpenForStyle(lpFileName, wStyle, &error, &full);
         if (fd >= 0 || create || (wStyle & OF_PROMPT) == 0 || !IsMissingFile(error) ||
             !layer::PromptRetryCancel(lpFileName))
             break;
     }
-    FillOfStruct(lpReOpenBuf, lpFileName, create, fd >= 0 ? ERROR_SUCCESS : error);
+    FillOfStruct(lpReOpenBuf, lpFileName, full, fd >= 0 ? ERROR_SUCCESS : error);
     if (fd < 0) {
         SetLastError(error);
         return LZERROR_BADINHANDLE;

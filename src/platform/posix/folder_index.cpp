@@ -1,0 +1,437 @@
+// Names of recently used host folders, indexed by their case-folded
+// Windows-1252 spelling, so that a lookup that ignores letter case lists a
+// folder once rather than at every name.
+//
+// An index is right only while it follows every change to its folder. The
+// layer's own creates, deletes and renames update it at once; inotify tells
+// of every change, this process's or another's, before the call that made it
+// returns, and the notices are taken in at the start of each path lookup. So
+// a name that another process added, removed or renamed before the lookup
+// began is seen, whatever the file system's time stamp granularity (a folder's
+// change time can stay the same across two changes in one clock tick, so it
+// is no sound signal by itself). Where inotify cannot be had, no index is
+// kept and each lookup lists the folder.
+//
+// A folder's index also depends on the folders above it: the index of the
+// folder it was reached through watches the entry that leads to it, and one
+// that is removed or renamed drops every index below. A folder reached
+// through a symbolic link (a drive's root always is) may be swapped without
+// its parent knowing, so it is checked to be the same folder (device and
+// inode) once per lookup. A few indexes are kept, the least recently used
+// dropped first, a folder's indexes below it with it.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/posix/layer.h"
+
+namespace layer {
+namespace {
+
+constexpr size_t kMaxIndexes = 16;
+constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+struct Name {
+    std::string onDisk;
+    bool folder;  // a folder for certain, not a link nor of unknown type
+};
+
+struct FolderIndex {
+    std::string path;  // the host path it was reached by
+    int watch = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    unsigned long lastUse = 0;  // the lookup that last used it
+    unsigned long checked = 0;  // the lookup that last checked its identity
+    std::unordered_map<std::string, std::vector<Name>> names;  // by folded spelling
+};
+
+std::mutex g_lock;
+int g_notices = -2;  // the inotify descriptor; -1 when there is none
+int g_drivesWatch = -1;
+unsigned long g_lookup = 0;
+unsigned long g_drivesVersion = 0;
+std::vector<std::unique_ptr<FolderIndex>> g_indexes;
+
+// The spelling a name is filed under: upper-cased as CharUpperA does. Names
+// that have no Windows-1252 spelling cannot be asked for and are not filed.
+bool FoldedName(const std::string& onDisk, std::string& folded)
+{
+    folded = Utf8ToAnsi(onDisk);
+    if (AnsiToUtf8(folded.c_str()) != onDisk)
+        return false;
+    for (char& c : folded)
+        c = (char)AnsiUpper((unsigned char)c);
+    return true;
+}
+
+std::string FoldedAnsi(const std::string& ansi)
+{
+    std::string folded = ansi;
+    for (char& c : folded)
+        c = (char)AnsiUpper((unsigned char)c);
+    return folded;
+}
+
+void AddName(FolderIndex& index, const std::string& onDisk, bool folder)
+{
+    std::string key;
+    if (onDisk == "." || onDisk == ".." || !FoldedName(onDisk, key))
+        return;
+    std::vector<Name>& names = index.names[key];
+    for (Name& name : names) {
+        if (name.onDisk == onDisk) {
+            name.folder = folder;
+            return;
+        }
+    }
+    names.push_back(Name{onDisk, folder});
+}
+
+void RemoveName(FolderIndex& index, const std::string& onDisk)
+{
+    std::string key;
+    if (!FoldedName(onDisk, key))
+        return;
+    auto found = index.names.find(key);
+    if (found == index.names.end())
+        return;
+    std::vector<Name>& names = found->second;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].onDisk == onDisk) {
+            names.erase(names.begin() + (long)i);
+            break;
+        }
+    }
+    if (names.empty())
+        index.names.erase(found);
+}
+
+bool IsAtOrBelow(const std::string& path, const std::string& top)
+{
+    return path.compare(0, top.size(), top) == 0 &&
+           (path.size() == top.size() || path[top.size()] == '/');
+}
+
+// Drops the indexes of `top` and of every folder below it (`top` is a copy:
+// it may be the path of an index dropped).
+void DropFrom(std::string top)
+{
+    for (size_t i = 0; i < g_indexes.size();) {
+        if (!IsAtOrBelow(g_indexes[i]->path, top)) {
+            ++i;
+            continue;
+        }
+        int watch = g_indexes[i]->watch;
+        g_indexes.erase(g_indexes.begin() + (long)i);
+        bool shared = false;
+        for (const auto& other : g_indexes)
+            shared = shared || other->watch == watch;
+        if (!shared && watch >= 0)
+            inotify_rm_watch(g_notices, watch);
+        i = 0;  // the list changed under us
+    }
+}
+
+void DropAll()
+{
+    while (!g_indexes.empty())
+        DropFrom(g_indexes.front()->path);
+}
+
+// Folds one change notice into the indexes of its folder.
+void TakeNotice(const inotify_event& event)
+{
+    if (event.mask & IN_Q_OVERFLOW) {
+        DropAll();  // notices were lost: nothing indexed can be trusted
+        ++g_drivesVersion;
+        return;
+    }
+    if (event.wd == g_drivesWatch) {
+        DropAll();  // a drive may lead elsewhere now
+        ++g_drivesVersion;
+        if (event.mask & kSelfEvents)
+            g_drivesWatch = -1;
+        return;
+    }
+    std::vector<std::string> affected;
+    for (const auto& index : g_indexes) {
+        if (index->watch == event.wd)
+            affected.push_back(index->path);
+    }
+    for (const std::string& path : affected) {
+        if (event.mask & kSelfEvents) {
+            DropFrom(path);
+            continue;
+        }
+        if (event.len == 0)
+            continue;
+        std::string name = event.name;
+        if (event.mask & (IN_DELETE | IN_MOVED_FROM))
+            DropFrom(path + "/" + name);
+        for (const auto& index : g_indexes) {
+            if (index->path != path)
+                continue;
+            if (event.mask & (IN_CREATE | IN_MOVED_TO))
+                AddName(*index, name, (event.mask & IN_ISDIR) != 0);
+            else
+                RemoveName(*index, name);
+        }
+    }
+}
+
+// Takes in every notice that has arrived. One read is enough when it leaves
+// room for another notice: the queue was empty then.
+void TakeNotices()
+{
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        ssize_t got = read(g_notices, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const inotify_event* event = (const inotify_event*)(buffer + at);
+            TakeNotice(*event);
+            at += (ssize_t)(sizeof(inotify_event) + event->len);
+        }
+        if ((size_t)got + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof(buffer))
+            return;
+    }
+}
+
+// A child of fork() shares the parent's notices, and each notice goes to one
+// reader only: the child starts afresh with its own.
+void LockForFork()
+{
+    g_lock.lock();
+}
+
+void UnlockAfterFork()
+{
+    g_lock.unlock();
+}
+
+void ForgetNoticesInChild()
+{
+    if (g_notices >= 0)
+        close(g_notices);
+    g_notices = -2;
+    g_drivesWatch = -1;
+    g_indexes.clear();  // their watches are the parent's
+    ++g_drivesVersion;
+    g_lock.unlock();
+}
+
+void StartNotices()
+{
+    static const bool registered =
+        pthread_atfork(LockForFork, UnlockAfterFork, ForgetNoticesInChild) == 0;
+    (void)registered;
+    if (g_notices != -2)
+        return;
+    g_notices = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (g_notices < 0)
+        return;
+    std::string drives = PrefixDir() + "/dosdevices";
+    g_drivesWatch =
+        inotify_add_watch(g_notices, drives.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
+    if (g_drivesWatch < 0) {
+        close(g_notices);  // without the drives watched, nothing can be kept
+        g_notices = -1;
+    }
+}
+
+FolderIndex* FindIndex(const std::string& dir)
+{
+    for (const auto& index : g_indexes) {
+        if (index->path == dir)
+            return index.get();
+    }
+    return NULL;
+}
+
+// Makes room for one more index: the least recently used goes, the deepest
+// first among those used last by the same lookup, as a lookup uses every
+// folder above the one it reaches.
+void MakeRoom()
+{
+    while (g_indexes.size() >= kMaxIndexes) {
+        FolderIndex* oldest = g_indexes.front().get();
+        for (const auto& index : g_indexes) {
+            if (index->lastUse < oldest->lastUse ||
+                (index->lastUse == oldest->lastUse && index->path.size() > oldest->path.size()))
+                oldest = index.get();
+        }
+        DropFrom(oldest->path);
+    }
+}
+
+// Lists `dir` into a new index, watched before it is read so that a change
+// made during the listing is not lost. NULL with *noFolder set when `dir`
+// is no folder that can be listed.
+FolderIndex* BuildIndex(const std::string& dir, bool* noFolder)
+{
+    *noFolder = false;
+    MakeRoom();  // before the watch: a dropped index may share it
+    int watch = inotify_add_watch(g_notices, dir.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
+    if (watch < 0) {
+        *noFolder = errno != ENOSPC && errno != ENOMEM;
+        return NULL;
+    }
+    DIR* listing = opendir(dir.c_str());
+    struct stat st;
+    if (listing == NULL || fstat(dirfd(listing), &st) != 0) {
+        if (listing != NULL)
+            closedir(listing);
+        bool shared = false;
+        for (const auto& other : g_indexes)
+            shared = shared || other->watch == watch;
+        if (!shared)
+            inotify_rm_watch(g_notices, watch);
+        *noFolder = true;
+        return NULL;
+    }
+    std::unique_ptr<FolderIndex> index(new FolderIndex);
+    index->path = dir;
+    index->watch = watch;
+    index->device = st.st_dev;
+    index->inode = st.st_ino;
+    index->checked = g_lookup;
+    while (const dirent* entry = readdir(listing))
+        AddName(*index, entry->d_name, entry->d_type == DT_DIR);
+    closedir(listing);
+    g_indexes.push_back(std::move(index));
+    return g_indexes.back().get();
+}
+
+// The listing of `dir` for one lookup, where no index can be kept.
+NameLookup ScanFolder(const std::string& dir, const std::string& ansiName, std::string& onDisk,
+                      bool* plainFolder)
+{
+    std::string exact = AnsiToUtf8(ansiName.c_str());
+    *plainFolder = false;
+    struct stat st;
+    if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+        onDisk = exact;
+        return NameLookup::Found;
+    }
+    DIR* listing = opendir(dir.c_str());
+    if (listing == NULL)
+        return NameLookup::NoFolder;
+    std::string wanted = FoldedAnsi(ansiName);
+    NameLookup result = NameLookup::Missing;
+    while (const dirent* entry = readdir(listing)) {
+        std::string key;
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && FoldedName(name, key) && key == wanted) {
+            onDisk = name;
+            result = NameLookup::Found;
+            break;
+        }
+    }
+    closedir(listing);
+    return result;
+}
+
+}  // namespace
+
+void BeginNameLookup()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    StartNotices();
+    ++g_lookup;
+    if (g_notices >= 0)
+        TakeNotices();
+}
+
+NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,
+                            std::string& onDisk, bool* plainFolder)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_notices < 0)
+        return ScanFolder(dir, ansiName, onDisk, plainFolder);
+
+    FolderIndex* index = FindIndex(dir);
+    if (index != NULL && checkIdentity && index->checked != g_lookup) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || st.st_dev != index->device ||
+            st.st_ino != index->inode) {
+            DropFrom(dir);
+            index = NULL;
+        } else {
+            index->checked = g_lookup;
+        }
+    }
+    if (index == NULL) {
+        bool noFolder;
+        index = BuildIndex(dir, &noFolder);
+        if (index == NULL)
+            return noFolder ? NameLookup::NoFolder : ScanFolder(dir, ansiName, onDisk, plainFolder);
+    }
+    index->lastUse = g_lookup;
+
+    auto found = index->names.find(FoldedAnsi(ansiName));
+    if (found == index->names.end())
+        return NameLookup::Missing;
+    std::string exact = AnsiToUtf8(ansiName.c_str());
+    const Name* chosen = &found->second.front();
+    for (const Name& name : found->second) {
+        if (name.onDisk == exact)
+            chosen = &name;
+    }
+    onDisk = chosen->onDisk;
+    *plainFolder = chosen->folder;
+    return NameLookup::Found;
+}
+
+void NoteNameAdded(const std::string& hostPath, bool folder)
+{
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (FolderIndex* index = FindIndex(hostPath.substr(0, slash)))
+        AddName(*index, hostPath.substr(slash + 1), folder);
+}
+
+void NoteNameRemoved(const std::string& hostPath)
+{
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    std::lock_guard<std::mutex> guard(g_lock);
+    DropFrom(hostPath);
+    if (FolderIndex* index = FindIndex(hostPath.substr(0, slash)))
+        RemoveName(*index, hostPath.substr(slash + 1));
+}
+
+void NoteNameRenamed(const std::string& fromHost, const std::string& toHost, bool folder)
+{
+    NoteNameRemoved(fromHost);
+    NoteNameAdded(toHost, folder);
+}
+
+unsigned long DriveLinksVersion()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    StartNotices();
+    if (g_notices < 0 || g_drivesWatch < 0)
+        return ++g_drivesVersion;  // unwatched: read the links every time
+    return g_drivesVersion;
+}
+
+}  // namespace layer
