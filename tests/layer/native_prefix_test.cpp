@@ -142,6 +142,60 @@ TEST(Prefix, ModuleFileNameIsOnTheDriveOfTheProgramsFolder)
 
 // ---- Message boxes ----------------------------------------------------------
 
+bool Found(const std::string& winPath)
+{
+    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RunShell(const std::string& command)
+{
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+}
+
+// Another process points a drive elsewhere between two calls: the layer's
+// view of the drive links follows.
+TEST(Prefix, DriveLinkChangedByAnotherProcess)
+{
+    ScratchDir dir;
+    dir.MakeSubdir("one");
+    dir.MakeSubdir("two");
+    dir.Write("one/A.TXT", "a");
+    dir.Write("two/B.TXT", "b");
+    ExtraDrive drive('n', dir.Host("one"));
+    EXPECT_TRUE(Found("N:\\a.txt"));
+    EXPECT_FALSE(Found("N:\\b.txt"));
+    EXPECT_EQ(layer::ToWinPath(dir.Host("one")), "N:\\");
+
+    RunShell("ln -sfn '" + dir.Host("two").string() + "' '" + drive.Host().string() + "'");
+    EXPECT_FALSE(Found("N:\\a.txt"));
+    EXPECT_TRUE(Found("N:\\B.TXT"));
+    EXPECT_EQ(layer::ToWinPath(dir.Host("two")), "N:\\");
+    EXPECT_EQ(layer::ToWinPath(dir.Host("one")), dir.Win("one"));
+}
+
+// A folder reached through a link (a drive's root, or a link inside a
+// folder) is swapped by another process renaming a folder above its target:
+// nothing inside the folder changed, yet the link now leads to another one.
+TEST(Prefix, FolderBehindALinkSwappedFromAbove)
+{
+    ScratchDir dir;
+    dir.MakeSubdir("real/inner");
+    dir.Write("real/inner/X.TXT", "x");
+    dir.MakeSubdir("tree");
+    fs::create_directory_symlink(dir.Host("real/inner"), dir.Host("tree/Link"));
+    ExtraDrive drive('n', dir.Host("real/inner"));
+    EXPECT_TRUE(Found(dir.Win("tree\\link\\x.txt")));
+    EXPECT_TRUE(Found("N:\\X.TXT"));
+
+    const std::string real = dir.Host("real").string();
+    RunShell("mv '" + real + "' '" + real + ".old' && mkdir -p '" + real + "/inner' && touch '" +
+             real + "/inner/Y.TXT'");
+    EXPECT_FALSE(Found(dir.Win("tree\\link\\x.txt")));
+    EXPECT_TRUE(Found(dir.Win("TREE\\LINK\\Y.TXT")));
+    EXPECT_FALSE(Found("N:\\X.TXT"));
+    EXPECT_TRUE(Found("N:\\y.txt"));
+}
+
 class BoxLog : public testing::Test {
 protected:
     BoxLog() { setenv("LSTINST_BOXLOG", log_.Host("boxes.jsonl").c_str(), 1); }

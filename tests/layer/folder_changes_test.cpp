@@ -1,0 +1,193 @@
+// Lookups stay right while folders change between two calls, on both builds:
+// changes made by another process (a shell natively, cmd.exe on Windows) at
+// once after a call, within the same tick of the file system's clock, and
+// the layer's own creates, deletes and copies.
+#include <stdlib.h>
+
+#include <vector>
+
+#include "layer_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using layer_test::File;
+using layer_test::ScratchDir;
+
+struct Change {
+    enum Kind { AddFile, AddFolder, Remove, Rename } kind;
+    fs::path from;
+    fs::path to;
+};
+
+Change AddFile(const fs::path& path)
+{
+    return {Change::AddFile, path, fs::path()};
+}
+Change AddFolder(const fs::path& path)
+{
+    return {Change::AddFolder, path, fs::path()};
+}
+Change Remove(const fs::path& path)
+{
+    return {Change::Remove, path, fs::path()};
+}
+Change Rename(const fs::path& from, const fs::path& to)
+{
+    return {Change::Rename, from, to};
+}
+
+std::string Quoted(const fs::path& path)
+{
+#ifdef _WIN32
+    return "\"" + path.string() + "\"";
+#else
+    return "'" + path.string() + "'";
+#endif
+}
+
+// Makes the changes in one process of their own, as another program would
+// between two calls of the layer.
+void ChangeInAnotherProcess(const std::vector<Change>& changes)
+{
+    std::string command;
+    for (const Change& c : changes) {
+        if (!command.empty())
+            command += " && ";
+#ifdef _WIN32
+        switch (c.kind) {
+        case Change::AddFile: command += "type nul > " + Quoted(c.from); break;
+        case Change::AddFolder: command += "mkdir " + Quoted(c.from); break;
+        case Change::Remove: command += "del " + Quoted(c.from); break;
+        case Change::Rename:
+            command += "move " + Quoted(c.from) + " " + Quoted(c.to) + " >nul";
+            break;
+        }
+#else
+        switch (c.kind) {
+        case Change::AddFile: command += "touch " + Quoted(c.from); break;
+        case Change::AddFolder: command += "mkdir " + Quoted(c.from); break;
+        case Change::Remove: command += "rm " + Quoted(c.from); break;
+        case Change::Rename: command += "mv " + Quoted(c.from) + " " + Quoted(c.to); break;
+        }
+#endif
+    }
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+}
+
+bool Found(const std::string& winPath)
+{
+    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::set<std::string> HostNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class FolderChanges : public testing::Test {
+protected:
+    FolderChanges()
+    {
+        dir_.MakeSubdir("Sub");
+        dir_.Write("Sub/Old.txt", "old");
+    }
+    // Each name, looked up in another spelling, is there or not.
+    void ExpectFound(const std::vector<std::pair<std::string, bool>>& names)
+    {
+        for (const auto& [name, there] : names)
+            EXPECT_EQ(Found(dir_.Win(name)), there) << name;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(FolderChanges, AnotherProcessAddsRemovesAndRenames)
+{
+    ExpectFound({{"SUB\\OLD.TXT", true}, {"sub\\new.txt", false}});
+
+    ChangeInAnotherProcess({AddFile(dir_.Host("Sub/New.Txt"))});
+    ExpectFound({{"SUB\\NEW.TXT", true}, {"Sub\\old.TXT", true}});
+    {
+        // Another spelling opens the file that is there: no second file.
+        File again(dir_.Win("sub\\NEW.txt"), GENERIC_WRITE, CREATE_ALWAYS);
+        EXPECT_EQ(again.error(), (DWORD)ERROR_ALREADY_EXISTS);
+    }
+    EXPECT_EQ(HostNames(dir_.Host("Sub")), (std::set<std::string>{"New.Txt", "Old.txt"}));
+
+    ChangeInAnotherProcess({Rename(dir_.Host("Sub/Old.txt"), dir_.Host("Sub/Renamed.TXT")),
+                            Remove(dir_.Host("Sub/New.Txt"))});
+    ExpectFound({{"Sub\\OLD.txt", false}, {"SUB\\renamed.txt", true}, {"sub\\NEW.TXT", false}});
+    {
+        File made(dir_.Win("Sub\\new.txt"), GENERIC_WRITE, CREATE_NEW);
+        EXPECT_TRUE(made.ok()) << "error " << made.error();
+    }
+    EXPECT_EQ(HostNames(dir_.Host("Sub")), (std::set<std::string>{"Renamed.TXT", "new.txt"}));
+
+    // The folder itself moves away and another takes its name.
+    ChangeInAnotherProcess({Rename(dir_.Host("Sub"), dir_.Host("Moved")),
+                            AddFolder(dir_.Host("Sub")), AddFile(dir_.Host("Sub/Fresh.txt"))});
+    ExpectFound({{"SUB\\RENAMED.TXT", false},
+                 {"SUB\\FRESH.TXT", true},
+                 {"moved\\renamed.txt", true},
+                 {"MOVED\\NEW.TXT", true}});
+}
+
+// A change made at once after the layer's own, in the same tick of the clock
+// that stamps the folder's change time.
+TEST_F(FolderChanges, AnotherProcessRightAfterTheLayersOwnChange)
+{
+    {
+        File made(dir_.Win("Sub\\Quick.txt"), GENERIC_WRITE, CREATE_NEW);
+        ASSERT_TRUE(made.ok()) << "error " << made.error();
+    }
+    ChangeInAnotherProcess({Rename(dir_.Host("Sub/Quick.txt"), dir_.Host("Sub/Slow.txt")),
+                            AddFile(dir_.Host("Sub/Other.txt"))});
+    ExpectFound({{"SUB\\QUICK.TXT", false}, {"SUB\\SLOW.TXT", true}, {"SUB\\OTHER.TXT", true}});
+
+    ASSERT_TRUE(DeleteFileA(dir_.Win("sub\\slow.TXT").c_str()));
+    ChangeInAnotherProcess({AddFile(dir_.Host("Sub/SLOW.txt"))});
+    ExpectFound({{"Sub\\Slow.txt", true}});
+    EXPECT_TRUE(dir_.Exists("Sub/SLOW.txt"));
+}
+
+TEST_F(FolderChanges, TheLayersOwnCreatesDeletesAndCopies)
+{
+    ExpectFound({{"SUB\\OLD.TXT", true}, {"SUB\\COPY.TXT", false}, {"SUB\\NEW\\X.TXT", false}});
+    ASSERT_TRUE(
+        CopyFileA(dir_.Win("Sub\\old.txt").c_str(), dir_.Win("Sub\\Copy.Txt").c_str(), TRUE));
+    ASSERT_TRUE(CreateDirectoryA(dir_.Win("Sub\\New").c_str(), nullptr));
+    {
+        File made(dir_.Win("SUB\\NEW\\X.txt"), GENERIC_WRITE, CREATE_NEW);
+        ASSERT_TRUE(made.ok()) << "error " << made.error();
+    }
+    ASSERT_TRUE(DeleteFileA(dir_.Win("SUB\\OLD.TXT").c_str()));
+    ExpectFound({{"sub\\old.txt", false}, {"sub\\copy.txt", true}, {"sub\\new\\x.TXT", true}});
+    EXPECT_EQ(HostNames(dir_.Host("Sub")), (std::set<std::string>{"Copy.Txt", "New"}));
+    EXPECT_EQ(dir_.Read("Sub/Copy.Txt"), "old");
+}
+
+// More folders than the native layer keeps indexes of, each changed by
+// another process after it was looked up.
+TEST_F(FolderChanges, ManyFoldersInTurn)
+{
+    const int kFolders = 40;
+    std::vector<Change> changes;
+    for (int i = 0; i < kFolders; ++i) {
+        std::string folder = "F" + std::to_string(i);
+        dir_.MakeSubdir(folder);
+        dir_.Write(folder + "/Name.txt", "x");
+        ASSERT_TRUE(Found(dir_.Win(folder + "\\NAME.TXT"))) << folder;
+        changes.push_back(
+            Rename(dir_.Host(folder + "/Name.txt"), dir_.Host(folder + "/Other.txt")));
+    }
+    ChangeInAnotherProcess(changes);
+    for (int i = kFolders - 1; i >= 0; --i) {
+        std::string folder = "f" + std::to_string(i);
+        ExpectFound({{folder + "\\name.txt", false}, {folder + "\\OTHER.TXT", true}});
+    }
+}
+
+}  // namespace
