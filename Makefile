@@ -52,8 +52,11 @@ check: deps style native win32 asan
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN32) --output-on-failure -j $(JOBS)
 
-bench: native
+# The scaling benchmark takes LSTINST_BENCH_SIZES (entry counts) and
+# LSTINST_BENCH_WINE=0 (no Windows build under Wine) from the environment.
+bench: native win32
 	cmake --build $(NATIVE) --target bench_expand
+	bench/scaling_bench.py $(NATIVE)/bin $(WIN32)/bin $(NATIVE)/scaling-work
 
 fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)

@@ -7,6 +7,9 @@ time per entry, the 10k/1k growth, the ratios against the goals, and the
 system calls per entry of the native build (strace -c over 1,000 entries).
 
 Usage: scaling_bench.py NATIVE_BIN_DIR [WIN32_BIN_DIR] [WORK_DIR]
+       scaling_bench.py --syscalls LIMIT NATIVE_BIN_DIR WORK_DIR
+The second form only counts the system calls per entry and fails when a
+plain install needs more than LIMIT (a test: it times nothing).
 
 Environment:
   LSTINST_BENCH_SIZES  entry counts, blank-separated (default "1000 10000 30000");
@@ -180,7 +183,28 @@ def syscalls_per_entry(native, work, lstpack, nested):
     return (results[1] - results[0]) / 1000.0
 
 
+def check_syscalls(limit, native_bin, work):
+    if not shutil.which("strace"):
+        log("strace is missing: system calls not counted")
+        return 77
+    native = Native(native_bin, work)
+    lstpack = os.path.join(native_bin, "lstpack")
+    failed = False
+    for layout in ("flat", "nested"):
+        if os.path.exists(work):
+            shutil.rmtree(work)
+        os.makedirs(work)
+        per_entry = syscalls_per_entry(native, work, lstpack, layout == "nested")
+        log("system calls per entry, %s: %.1f (at most %d)" % (layout, per_entry, limit))
+        failed = failed or per_entry > limit
+    shutil.rmtree(work)
+    return 1 if failed else 0
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--syscalls":
+        sys.exit(check_syscalls(int(sys.argv[2]), os.path.abspath(sys.argv[3]),
+                                os.path.abspath(sys.argv[4])))
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     here = os.path.dirname(os.path.abspath(__file__))
