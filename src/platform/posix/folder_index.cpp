@@ -125,6 +125,17 @@ bool IsAtOrBelow(const std::string& path, const std::string& top)
            (path.size() == top.size() || path[top.size()] == '/');
 }
 
+// Ends a watch that no index uses any more (indexes of one folder reached by
+// two paths share its watch).
+void ReleaseWatch(int watch)
+{
+    for (const auto& index : g_indexes) {
+        if (index->watch == watch)
+            return;
+    }
+    inotify_rm_watch(g_notices, watch);
+}
+
 // Drops the indexes of `top` and of every folder below it (`top` is a copy:
 // it may be the path of an index dropped).
 void DropFrom(std::string top)
@@ -136,11 +147,7 @@ void DropFrom(std::string top)
         }
         int watch = g_indexes[i]->watch;
         g_indexes.erase(g_indexes.begin() + (long)i);
-        bool shared = false;
-        for (const auto& other : g_indexes)
-            shared = shared || other->watch == watch;
-        if (!shared && watch >= 0)
-            inotify_rm_watch(g_notices, watch);
+        ReleaseWatch(watch);
         i = 0;  // the list changed under us
     }
 }
@@ -281,28 +288,21 @@ void MakeRoom()
 }
 
 // Lists `dir` into a new index, watched before it is read so that a change
-// made during the listing is not lost. NULL with *noFolder set when `dir`
-// is no folder that can be listed.
-FolderIndex* BuildIndex(const std::string& dir, bool* noFolder)
+// made during the listing is not lost. NULL when `dir` cannot be watched and
+// listed (a folder that may be searched but not listed still has names that
+// can be found by their exact spelling).
+FolderIndex* BuildIndex(const std::string& dir)
 {
-    *noFolder = false;
     MakeRoom();  // before the watch: a dropped index may share it
     int watch = inotify_add_watch(g_notices, dir.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
-    if (watch < 0) {
-        *noFolder = errno != ENOSPC && errno != ENOMEM;
+    if (watch < 0)
         return NULL;
-    }
     DIR* listing = opendir(dir.c_str());
     struct stat st;
     if (listing == NULL || fstat(dirfd(listing), &st) != 0) {
         if (listing != NULL)
             closedir(listing);
-        bool shared = false;
-        for (const auto& other : g_indexes)
-            shared = shared || other->watch == watch;
-        if (!shared)
-            inotify_rm_watch(g_notices, watch);
-        *noFolder = true;
+        ReleaseWatch(watch);
         return NULL;
     }
     std::unique_ptr<FolderIndex> index(new FolderIndex);
@@ -376,12 +376,8 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
             index->checked = g_lookup;
         }
     }
-    if (index == NULL) {
-        bool noFolder;
-        index = BuildIndex(dir, &noFolder);
-        if (index == NULL)
-            return noFolder ? NameLookup::NoFolder : ScanFolder(dir, ansiName, onDisk, plainFolder);
-    }
+    if (index == NULL && (index = BuildIndex(dir)) == NULL)
+        return ScanFolder(dir, ansiName, onDisk, plainFolder);
     index->lastUse = g_lookup;
 
     auto found = index->names.find(FoldedAnsi(ansiName));
