@@ -40,7 +40,7 @@ Change Rename(const fs::path& from, const fs::path& to)
 std::string Quoted(const fs::path& path)
 {
 #ifdef _WIN32
-    return "\"" + path.string() + "\"";
+    return "\"" + fs::path(path).make_preferred().string() + "\"";  // '/' starts a switch
 #else
     return "'" + path.string() + "'";
 #endif
