@@ -146,8 +146,12 @@ class Wine:
     def setup(self, medium, work):
         shutil.copy(self.exe, os.path.join(medium, "LSTINST.EXE"))
         self.dest = os.path.join(work, "wine-dest")
-        # A lasting wineserver, so that no run pays for starting one.
-        subprocess.run(["wineserver", "-p"], env=self.env_vars, check=False)
+        # A wineserver that outlasts each run by half a minute, and a first
+        # run that starts the prefix's services: no timed run pays for them.
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env_vars, check=False)
+        subprocess.run(["wineserver", "-p30"], **quiet)
+        subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
 
     def command(self, medium):
         return ["wine", os.path.join(medium, "LSTINST.EXE"),
