@@ -137,6 +137,10 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         *error = ERROR_ACCESS_DENIED;
         return -1;
     }
+    if (*existed && (write || truncates) && IsLoadedModuleFile(host)) {
+        *error = ERROR_SHARING_VIOLATION;  // the loader holds the image
+        return -1;
+    }
     if (!*existed && !mayCreate) {
         *error = ERROR_FILE_NOT_FOUND;
         return -1;
@@ -356,6 +360,10 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        if (layer::IsLoadedModuleFile(targetHost)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
     }
 
     int in = open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC);
@@ -399,14 +407,16 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     return TRUE;
 }
 
-// DeleteFileA: removes a file; directories and read-only files are refused.
+// DeleteFileA: removes a file; directories, read-only files and the file of
+// a loaded library are refused.
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
     std::string host;
     if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;
     struct stat st;
-    if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || layer::IsReadOnly(host))) {
+    if (lstat(host.c_str(), &st) == 0 &&
+        (S_ISDIR(st.st_mode) || layer::IsReadOnly(host) || layer::IsLoadedModuleFile(host))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -3,11 +3,49 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <mutex>
 
 #include "platform/posix/layer.h"
 
 namespace {
+
+// The file behind each library LoadLibraryA has handed out, with the count
+// of loads not yet freed. Windows keeps a loaded module's file from being
+// written, deleted or replaced while it is mapped; Linux would let either
+// happen, and a truncated mapping ends the process with a bus error.
+struct LoadedImage {
+    dev_t device;
+    ino_t inode;
+    int loads;
+};
+
+std::mutex g_loadedLock;
+std::map<HMODULE, LoadedImage> g_loaded;
+
+void NoteLoaded(HMODULE module, const std::string& host)
+{
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0)
+        return;
+    std::lock_guard<std::mutex> guard(g_loadedLock);
+    auto found = g_loaded.find(module);
+    if (found != g_loaded.end())
+        ++found->second.loads;
+    else
+        g_loaded[module] = LoadedImage{st.st_dev, st.st_ino, 1};
+}
+
+void NoteFreed(HMODULE module)
+{
+    std::lock_guard<std::mutex> guard(g_loadedLock);
+    auto found = g_loaded.find(module);
+    if (found != g_loaded.end() && --found->second.loads == 0)
+        g_loaded.erase(found);
+}
 
 // The process's argument vector from /proc, as the kernel got it.
 std::string ReadProcCommandLine()
@@ -152,6 +190,8 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     }
     HMODULE module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     SetLastError(module != NULL ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
+    if (module != NULL)
+        NoteLoaded(module, host);
     return module;
 }
 
@@ -170,5 +210,20 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 // FreeLibrary: drops one reference to a loaded library.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
-    return hLibModule != NULL && dlclose(hLibModule) == 0;
+    if (hLibModule == NULL || dlclose(hLibModule) != 0)
+        return FALSE;
+    NoteFreed(hLibModule);
+    return TRUE;
+}
+
+bool layer::IsLoadedModuleFile(const std::string& host)
+{
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0)
+        return false;
+    std::lock_guard<std::mutex> guard(g_loadedLock);
+    for (const auto& loaded : g_loaded)
+        if (loaded.second.device == st.st_dev && loaded.second.inode == st.st_ino)
+            return true;
+    return false;
 }

@@ -119,6 +119,11 @@ DWORD AttributesOfHost(const std::string& host);
 // False with *error set when it is nowhere.
 bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error);
 
+// Whether the host file is the image of a library LoadLibraryA has loaded
+// and not yet freed. Windows refuses to write, truncate, delete or replace
+// such a file; the layer's file calls ask this before they do any of that.
+bool IsLoadedModuleFile(const std::string& host);
+
 // ---- The user's side (user_boxes.cpp) ------------------------------------
 
 // The Retry/Cancel prompt for a file that cannot be found. Answered by the

@@ -1,0 +1,131 @@
+// kernel32's calls for putting a new file in place whole: GetTempFileNameA
+// makes a unique file beside the one to replace, MoveFileExA renames it over
+// that file in one step, so that no moment shows a half-written file.
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/posix/layer.h"
+
+namespace {
+
+const UINT kMaxUnique = 0xFFFF;
+
+// "<directory>\<first three letters of prefix><hex>.tmp", the hex digits in
+// lower case without leading zeros, as Wine
+// makes them. False when it would not fit in MAX_PATH.
+bool FormatTempName(std::string& out, LPCSTR directory, LPCSTR prefix, UINT unique)
+{
+    out = directory;
+    if (!out.empty() && out.back() != '\\' && out.back() != '/')
+        out += '\\';
+    out.append(prefix, strnlen(prefix, 3));
+    char tail[16];
+    snprintf(tail, sizeof(tail), "%x.tmp", unique);
+    out += tail;
+    return out.size() < MAX_PATH;
+}
+
+// Where the search for a free number starts: different for two processes
+// started at once, as Windows starts from the tick count.
+UINT FirstCandidate()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    UINT seed = (UINT)(now.tv_nsec / 1000) ^ ((UINT)getpid() * 2654435761u);
+    return seed % kMaxUnique + 1;
+}
+
+}  // namespace
+
+// GetTempFileNameA: with uUnique 0, tries numbers until a file of that name
+// can be created (CREATE_NEW, so two processes never get the same one),
+// leaves it created and empty, and returns the number. A non-zero uUnique
+// only makes the name from its low 16 bits; nothing is created. A folder
+// that is not there gives ERROR_DIRECTORY.
+extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
+                                        LPSTR lpTempFileName)
+{
+    if (lpPathName == NULL || lpTempFileName == NULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    LPCSTR prefix = lpPrefixString != NULL ? lpPrefixString : "";
+    std::string name;
+    if (uUnique != 0) {
+        uUnique &= kMaxUnique;
+        if (!FormatTempName(name, lpPathName, prefix, uUnique)) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+        return uUnique;
+    }
+
+    UINT candidate = FirstCandidate();
+    for (UINT tries = 0; tries < kMaxUnique; ++tries) {
+        if (!FormatTempName(name, lpPathName, prefix, candidate)) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        DWORD error;
+        int fd = layer::OpenWinFile(name.c_str(), layer::Open::CreateNew, &error);
+        if (fd >= 0) {
+            close(fd);
+            memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+            SetLastError(ERROR_SUCCESS);
+            return candidate;
+        }
+        // A file or folder of that name: take the next number.
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ACCESS_DENIED) {
+            bool noFolder = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            SetLastError(noFolder ? ERROR_DIRECTORY : error);
+            return 0;
+        }
+        candidate = candidate % kMaxUnique + 1;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
+
+// MoveFileExA: renames a file or folder. An existing target is replaced only
+// with MOVEFILE_REPLACE_EXISTING, and then in one rename, so that the target
+// is at every moment the old file or the new one. A read-only target, a
+// folder, and the file of a loaded library are refused as on Windows, for
+// root too. The two names must be on one volume (no MOVEFILE_COPY_ALLOWED).
+extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    std::string sourceHost;
+    std::string targetHost;
+    DWORD error;
+    if (!layer::ToHostPath(lpExistingFileName, layer::Lookup::Existing, sourceHost, &error) ||
+        !layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    struct stat source, target;
+    if (lstat(sourceHost.c_str(), &source) != 0) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (lstat(targetHost.c_str(), &target) == 0 &&
+        !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
+        if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) || layer::IsReadOnly(targetHost) ||
+            layer::IsLoadedModuleFile(targetHost)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    if (rename(sourceHost.c_str(), targetHost.c_str()) != 0) {
+        SetLastError(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

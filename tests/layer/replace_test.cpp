@@ -1,0 +1,254 @@
+// GetTempFileNameA, MoveFileExA, and what a loaded library's file refuses:
+// the calls a program needs to put a new copy of a file in place whole.
+#include <cctype>
+
+#include "layer_test_support.h"
+
+namespace {
+
+using layer_test::File;
+using layer_test::IsReadOnly;
+using layer_test::ScratchDir;
+
+// Wine renames over a read-only file, for root and other users alike:
+// Linux asks only for write access to the folder. Windows refuses.
+bool WineRenamesOverReadOnly()
+{
+#ifdef _WIN32
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+// The file name part of a Windows path.
+std::string BareName(const std::string& path)
+{
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+std::string TempName(const std::string& dir, const char* prefix, UINT unique, UINT* result)
+{
+    CHAR name[MAX_PATH];
+    memset(name, '#', sizeof(name));
+    SetLastError(12345);
+    *result = GetTempFileNameA(dir.c_str(), prefix, unique, name);
+    return *result != 0 ? std::string(name) : std::string();
+}
+
+TEST(TempFileName, MadeUniqueAndCreatedEmpty)
+{
+    ScratchDir dir;
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        UINT unique = 0;
+        std::string path = TempName(dir.Win(), "LSTINST", 0, &unique);
+        ASSERT_NE(unique, 0u) << "error " << GetLastError();
+        EXPECT_LE(unique, 0xFFFFu);
+        EXPECT_EQ(path.substr(0, dir.Win().size() + 1), dir.Win() + "\\");
+        // The prefix's first three letters, the number in lower-case hex
+        // without leading zeros, and ".tmp", as Wine makes it.
+        CHAR expected[32];
+        snprintf(expected, sizeof(expected), "LST%x.tmp", unique);
+        std::string name = BareName(path);
+        EXPECT_EQ(name, expected);
+        EXPECT_TRUE(dir.Exists(name));
+        EXPECT_EQ(dir.Read(name), "");
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 3u);
+}
+
+TEST(TempFileName, FolderWithTrailingBackslashAndShortPrefix)
+{
+    ScratchDir dir;
+    UINT unique = 0;
+    std::string path = TempName(dir.Win() + "\\", "A", 0, &unique);
+    ASSERT_NE(unique, 0u);
+    CHAR expected[32];
+    snprintf(expected, sizeof(expected), "\\A%x.tmp", unique);
+    EXPECT_EQ(path, dir.Win() + expected);
+}
+
+TEST(TempFileName, GivenNumberMakesTheNameOnly)
+{
+    struct Case {
+        UINT unique;
+        UINT result;
+        const char* name;
+    } cases[] = {
+        {0x1, 0x1, "LST1.tmp"},
+        {0xBEEF, 0xBEEF, "LSTbeef.tmp"},
+        {0x12345, 0x2345, "LST2345.tmp"},  // only the low 16 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        UINT result = 0;
+        std::string path = TempName(dir.Win(), "LST", c.unique, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(BareName(path), c.name);
+        EXPECT_FALSE(dir.Exists(c.name));
+    }
+}
+
+TEST(TempFileName, MissingFolderFails)
+{
+    ScratchDir dir;
+    UINT unique = 99;
+    TempName(dir.Win("absent"), "LST", 0, &unique);
+    EXPECT_EQ(unique, 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Host()));
+}
+
+// ---- MoveFileExA ----------------------------------------------------------
+
+TEST(FileMove, RenamesAndReplacesOnlyWhenAsked)
+{
+    enum Target { Missing, Plain, ReadOnly, Folder, NoFolder };
+    struct Case {
+        Target target;
+        DWORD flags;
+        bool moves;
+        DWORD error;
+        bool refusedOnlyByWindows;
+    } cases[] = {
+        {Missing, 0, true, 0, false},
+        {Missing, MOVEFILE_REPLACE_EXISTING, true, 0, false},
+        {Plain, 0, false, ERROR_ALREADY_EXISTS, false},
+        {Plain, MOVEFILE_REPLACE_EXISTING, true, 0, false},
+        {ReadOnly, MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED, true},
+        {Folder, MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED, false},
+        {NoFolder, MOVEFILE_REPLACE_EXISTING, false, ERROR_PATH_NOT_FOUND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "target " << c.target << ", flags " << c.flags);
+        if (c.refusedOnlyByWindows && WineRenamesOverReadOnly())
+            continue;
+        ScratchDir dir;
+        dir.Write("new.bin", "new");
+        std::string target = c.target == NoFolder ? "absent\\old.bin" : "old.bin";
+        if (c.target == Plain || c.target == ReadOnly)
+            dir.Write("old.bin", "old");
+        if (c.target == ReadOnly)
+            dir.SetReadOnly("old.bin", true);
+        if (c.target == Folder)
+            dir.MakeSubdir("old.bin");
+        SetLastError(12345);
+        BOOL moved = MoveFileExA(dir.Win("new.bin").c_str(), dir.Win(target).c_str(), c.flags);
+        EXPECT_EQ(moved != FALSE, c.moves);
+        if (c.moves) {
+            EXPECT_EQ(dir.Read("old.bin"), "new");
+            EXPECT_FALSE(dir.Exists("new.bin"));
+            continue;
+        }
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(dir.Read("new.bin"), "new");
+        if (c.target == Plain || c.target == ReadOnly) {
+            EXPECT_EQ(dir.Read("old.bin"), "old");
+        }
+    }
+}
+
+TEST(FileMove, MissingSourceAndReadOnlySource)
+{
+    ScratchDir dir;
+    EXPECT_FALSE(
+        MoveFileExA(dir.Win("absent").c_str(), dir.Win("x").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+
+    // A read-only file may be renamed; it keeps its attribute.
+    dir.Write("ro.bin", "data");
+    dir.SetReadOnly("ro.bin", true);
+    ASSERT_TRUE(MoveFileExA(dir.Win("ro.bin").c_str(), dir.Win("moved.bin").c_str(), 0));
+    EXPECT_EQ(dir.Read("moved.bin"), "data");
+    EXPECT_TRUE(IsReadOnly(dir.Win("moved.bin")));
+}
+
+// ---- A loaded library's file ----------------------------------------------
+
+class LoadedLibraryFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ifstream in(
+#ifdef _WIN32
+            "Z:" LAYER_PROBE_LIBRARY,
+#else
+            LAYER_PROBE_LIBRARY,
+#endif
+            std::ios::binary);
+        image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        dir_.Write("LOADED.DLL", image_);
+        dir_.Write("other.bin", "other");
+        path_ = dir_.Win("LOADED.DLL");
+        module_ = LoadLibraryA(path_.c_str());
+        ASSERT_NE(module_, nullptr) << "error " << GetLastError();
+    }
+    void TearDown() override
+    {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    ScratchDir dir_;
+    std::string image_;
+    std::string path_;
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(LoadedLibraryFile, RefusesWritingDeletingAndReplacing)
+{
+    struct Case {
+        const char* what;
+        DWORD access;
+        DWORD disposition;
+        DWORD error;
+    } opens[] = {
+        {"write", GENERIC_WRITE, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
+        {"read-write", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, ERROR_SHARING_VIOLATION},
+        {"create", GENERIC_WRITE, CREATE_ALWAYS, ERROR_SHARING_VIOLATION},
+        {"truncate", GENERIC_WRITE, TRUNCATE_EXISTING, ERROR_SHARING_VIOLATION},
+    };
+    for (const Case& c : opens) {
+        SCOPED_TRACE(c.what);
+        File file(path_, c.access, c.disposition);
+        EXPECT_FALSE(file.ok());
+        EXPECT_EQ(file.error(), c.error);
+    }
+
+    EXPECT_FALSE(DeleteFileA(path_.c_str()));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CopyFileA(dir_.Win("other.bin").c_str(), path_.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(
+        MoveFileExA(dir_.Win("other.bin").c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(dir_.Read("LOADED.DLL"), image_);
+    EXPECT_EQ(dir_.Read("other.bin"), "other");
+}
+
+TEST_F(LoadedLibraryFile, StillReadableAndFreeOnceUnloaded)
+{
+    {
+        File reader(path_, GENERIC_READ, OPEN_EXISTING);
+        EXPECT_TRUE(reader.ok());
+    }
+    ASSERT_TRUE(FreeLibrary(module_));
+    module_ = nullptr;
+    ASSERT_TRUE(CopyFileA(dir_.Win("other.bin").c_str(), path_.c_str(), FALSE));
+    EXPECT_EQ(dir_.Read("LOADED.DLL"), "other");
+    EXPECT_TRUE(DeleteFileA(path_.c_str()));
+}
+
+TEST_F(LoadedLibraryFile, MayBeRenamedAway)
+{
+    ASSERT_TRUE(MoveFileExA(path_.c_str(), dir_.Win("away.dll").c_str(), 0));
+    EXPECT_EQ(dir_.Read("away.dll"), image_);
+    EXPECT_FALSE(DeleteFileA(dir_.Win("away.dll").c_str()));  // still the loaded image
+    EXPECT_TRUE(CopyFileA(dir_.Win("other.bin").c_str(), path_.c_str(), FALSE));
+    EXPECT_EQ(dir_.Read("LOADED.DLL"), "other");
+}
+
+}  // namespace
