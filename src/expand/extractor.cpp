@@ -18,9 +18,14 @@ int LoadExtractor(LPCSTR sourceDir, LPCSTR destDir)
         !BuildFilePath(destPath, destDir, libraryName))
         return 0;
 
-    // The library always runs from the destination directory.
+    // The library always runs from the destination directory. A copy from a
+    // read-only medium (a CD) is read-only too: clear the attribute of an
+    // earlier run's copy, or this copy would be refused, and of the new copy,
+    // or the next run's would be.
+    SetFileAttributesA(destPath, FILE_ATTRIBUTE_NORMAL);
     if (!CopyFileA(sourcePath, destPath, FALSE))
         return 0;
+    SetFileAttributesA(destPath, FILE_ATTRIBUTE_NORMAL);
 
     g_extractor.module = LoadLibraryA(destPath);
     if (g_extractor.module == NULL)

@@ -4,6 +4,7 @@
 #include "listfile/list_entry.h"
 #include "listfile/list_file.h"
 #include "paths/path_ops.h"
+#include "sysdll/replace_installed.h"
 #include "sysdll/version_rule.h"
 
 // This pass's own box, written here rather than in res/strings.def: its text
@@ -45,7 +46,8 @@ static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir
 }
 
 // Copies every MFC*.DLL of the destination directory into the system
-// directory where the version rule lets it win. A failed copy is passed over.
+// directory where the version rule lets it win, each one whole. A failed copy
+// is passed over and leaves the installed DLL as it was.
 static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
 {
     CHAR pattern[MAX_PATH];
@@ -66,7 +68,7 @@ static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
         ZeroMemory(targetPath, sizeof(targetPath));
         if (JoinPath(sourcePath, destDir, name) && JoinPath(targetPath, systemDir, name) &&
             ShouldReplace(sourcePath, targetPath))
-            CopyFileA(sourcePath, targetPath, FALSE);
+            ReplaceInstalledFile(sourcePath, targetPath, systemDir);
     } while (FindNextFileA(search, &found));
 
     FindClose(search);

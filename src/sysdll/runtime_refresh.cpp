@@ -7,6 +7,7 @@
 #include "expand/extractor.h"
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
+#include "sysdll/replace_installed.h"
 #include "sysdll/version_rule.h"
 
 struct RuntimeDll {
@@ -19,33 +20,50 @@ static const RuntimeDll kRuntimeDlls[] = {
     {IDS_MSVCRT20_PACKED, IDS_MSVCRT20_DLL},
 };
 
-// The destination directory is the scratch place: the DLL is expanded
-// there, offered to the system directory, and deleted again.
+// The name part of a full path: what follows its last backslash.
+static LPCSTR FileNamePart(LPCSTR path)
+{
+    LPCSTR name = path;
+    for (LPCSTR p = path; *p != '\0'; ++p)
+        if (*p == '\\')
+            name = p + 1;
+    return name;
+}
+
+// The destination directory is the scratch place: the DLL is expanded into a
+// temporary file of its own there, offered to the system directory, and
+// deleted again. Never under the DLL's own name: a file of that name in the
+// destination (a program's private copy, or the installed DLL itself when
+// the destination is the system directory) stays as it is, and two runs at
+// once each read the copy they expanded.
 static void RefreshRuntimeDll(const RuntimeDll& dll, LPCSTR sourceDir, LPCSTR destDir)
 {
     CHAR probePath[MAX_PATH];
     if (!BuildFilePath(probePath, sourceDir, LoadText(dll.packedName, 0)) || !FileExists(probePath))
         return;
 
-    LPCSTR targetName = LoadText(dll.unpackedName, 1);
+    // Without a scratch file there is nothing to offer; the passes meet the
+    // same destination and report it.
+    CHAR scratchPath[MAX_PATH];
+    if (GetTempFileNameA(destDir, TEMP_FILE_PREFIX, 0, scratchPath) == 0)
+        return;
+
+    // ExpandFile joins the destination directory and the scratch file's name
+    // into the path GetTempFileNameA made.
     LPCSTR sourceName = LoadText(dll.packedName, 0);
-    int expanded = ExpandFile(g_hwndOwner, sourceDir, destDir, sourceName, targetName);
+    int expanded =
+        ExpandFile(g_hwndOwner, sourceDir, destDir, sourceName, FileNamePart(scratchPath));
 
     CHAR systemDir[MAX_PATH];
     ZeroMemory(systemDir, sizeof(systemDir));
     GetSystemDirectoryA(systemDir, MAX_PATH);
 
-    CHAR newCopy[MAX_PATH];
+    // A failed expansion leaves a damaged or empty file: never offer it.
     CHAR installedFile[MAX_PATH];
-    if (!BuildFilePath(newCopy, destDir, LoadText(dll.unpackedName, 0)))
-        return;
-    int installedPathFits =
-        BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)) != NULL;
-
-    // A failed expansion leaves a damaged or stale file: never offer it.
-    if (expanded && installedPathFits && ShouldReplace(newCopy, installedFile))
-        CopyFileA(newCopy, installedFile, FALSE);
-    DeleteFileA(newCopy);
+    if (expanded && BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)) &&
+        ShouldReplace(scratchPath, installedFile))
+        ReplaceInstalledFile(scratchPath, installedFile, systemDir);
+    DeleteFileA(scratchPath);
 }
 
 int PrepareRuntime(LPCSTR sourceDir, LPCSTR destDir)

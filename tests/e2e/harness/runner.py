@@ -1,4 +1,5 @@
 """Runs scenarios on one build and checks what each run left behind."""
+import fnmatch
 import os
 import shutil
 import stat
@@ -101,6 +102,12 @@ def check(scenario, build, root, medium_before, result, sysdir, tools):
 
     for name, want in expect.system.items():
         check_content("system directory %s" % name, find_nocase(sysdir, name), want, tools, problems)
+
+    # The tool's temporary files (LST<hex>.tmp) never outlive a run.
+    if os.path.isdir(sysdir):
+        for n in sorted(os.listdir(sysdir)):
+            if fnmatch.fnmatch(n.lower(), "lst*.tmp"):
+                problems.append("system directory: temporary file %s left" % n)
 
     for rel in expect.absent:
         if os.path.lexists(os.path.join(root, rel)):
