@@ -45,15 +45,18 @@ TEST(LszFormat, OneMemberArchiveHasTheDocumentedBytes)
 TEST(LszFormat, PlainNames)
 {
     const char* accepted[] = {"README.TXT", "a b.txt", "\xC9T\xC9.DAT", "CONFIG.SYS",
-                              "COM10",      "LPT",     ".PROFILE",      "NULL.TXT"};
+                              "COM10",      "LPT",     ".PROFILE",      "NULL.TXT",
+                              "CON X.TXT",  "COM\xB4", "LPT\xBC",       "COMA"};
     for (const char* name : accepted)
         EXPECT_TRUE(LszIsPlainName(name)) << name;
 
     const std::string tooLong(64, 'X');
-    const char* refused[] = {"",        "..",      "A..B",    "..\\X",  "X/Y",     "X\\Y",
-                             "C:X",     "*.TXT",   "A?B",     "A|B",    "A\"B",    "A<B",
-                             "A>B",     "TAB\t",   "DEL\x7F", "TRAIL.", "TRAIL ",  "CON",
-                             "con.txt", "Aux.Dat", "COM1",    "lpt9.x", "CONOUT$", tooLong.c_str()};
+    const char* refused[] = {
+        "",        "..",          "A..B",          "..\\X",    "X/Y",     "X\\Y",    "C:X",
+        "*.TXT",   "A?B",         "A|B",           "A\"B",     "A<B",     "A>B",     "TAB\t",
+        "DEL\x7F", "TRAIL.",      "TRAIL ",        "CON",      "con.txt", "Aux.Dat", "COM1",
+        "lpt9.x",  "CONOUT$",     tooLong.c_str(), "CON .TXT", "nul  .x", "COM0",    "LPT0",
+        "COM\xB9", "lpt\xB2.txt", "COM\xB3 .DAT"};
     for (const char* name : refused)
         EXPECT_FALSE(LszIsPlainName(name)) << name;
     EXPECT_TRUE(LszIsPlainName(std::string(63, 'X').c_str()));

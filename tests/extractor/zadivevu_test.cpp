@@ -252,19 +252,46 @@ TEST_F(ZadivevuTest, MissingDestinationDirectoryFails)
     ExpectOneBoxSaying("Cannot write");
 }
 
-// A read-only file in the way: the members before it stay, it is left as it
-// was. (Wine running as root writes over read-only files, so natively only.)
+// A read-only file in the way: nothing is extracted, and every file of the
+// destination stays as it was. (Wine running as root writes over read-only
+// files, so natively only.)
 TEST_F(ZadivevuTest, ReadOnlyTargetStopsTheExtraction)
 {
     if (!BoxLogAvailable())
         GTEST_SKIP() << "Wine as root ignores the read-only attribute";
+    WriteHostFile(folder_.Host("DST/A.TXT"), Text("older A"));
     WriteHostFile(folder_.Host("DST/BIG.BIN"), Text("kept"));
     ASSERT_TRUE(SetFileAttributesA(folder_.Win("DST\\BIG.BIN").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(Extract(SampleImage()), 0);
-    EXPECT_EQ(Written(), (std::vector<std::string>{"A.TXT", "BIG.BIN", "EMPTY.DAT"}));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
+    EXPECT_EQ(ReadHostFile(folder_.Host("DST/A.TXT")), Text("older A"));
     EXPECT_EQ(ReadHostFile(folder_.Host("DST/BIG.BIN")), Text("kept"));
     ExpectOneBoxSaying("Cannot write");
     SetFileAttributesA(folder_.Win("DST\\BIG.BIN").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A member of the name of a library loaded from the destination (the
+// extractor itself, say): refused before anything is written, on Windows
+// and natively, and the library's file is left whole.
+TEST_F(ZadivevuTest, LoadedLibraryInTheWayStopsTheExtraction)
+{
+    const Bytes library = ReadHostFile(SampleExtractor());
+    WriteHostFile(folder_.Host("DST/ZADIVEVU.DLL"), library);
+    WriteHostFile(folder_.Host("DST/A.TXT"), Text("older A"));
+    HMODULE loaded = LoadLibraryA(folder_.Win("DST\\ZADIVEVU.DLL").c_str());
+    ASSERT_NE(loaded, nullptr);
+
+    Bytes archive;
+    std::string error;
+    ASSERT_TRUE(BuildLszImage({{"A.TXT", Text("new A")}, {"ZADIVEVU.DLL", Text("not a library")}},
+                              archive, error))
+        << error;
+    EXPECT_EQ(Extract(archive), 0);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"A.TXT", "ZADIVEVU.DLL"}));
+    EXPECT_EQ(ReadHostFile(folder_.Host("DST/A.TXT")), Text("older A"));
+    EXPECT_EQ(ReadHostFile(folder_.Host("DST/ZADIVEVU.DLL")), library);
+    ExpectOneBoxSaying("Cannot write");
+    FreeLibrary(loaded);
 }
 
 }  // namespace

@@ -35,21 +35,47 @@ bool IsForbiddenByte(unsigned char c)
     return false;
 }
 
-// The part before the first dot, compared against the devices Windows opens
-// in place of a file of that name in any directory.
+// Whether `rest`, what follows a device's letters, ends the name: Windows
+// reads the name up to the first
+// dot with trailing blanks dropped, so "CON .TXT" is CON.
+bool EndsDeviceName(const char* rest)
+{
+    while (*rest == ' ')
+        ++rest;
+    return *rest == '\0' || *rest == '.';
+}
+
+// The numbered ports COM and LPT take a digit 0 to 9 or one of the
+// superscript digits of Windows-1252 (0xB9, 0xB2, 0xB3).
+bool IsPortNumber(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
+}
+
+// Whether `name` starts with `device`, ignoring ASCII letter case; *rest is
+// what follows.
+bool StartsWithDevice(const char* name, const char* device, const char** rest)
+{
+    int i = 0;
+    while (device[i] != '\0' && FoldAscii(name[i]) == device[i])
+        ++i;
+    *rest = name + i;
+    return device[i] == '\0';
+}
+
+// The names Windows opens as a device in place of a file, in any directory.
 bool IsDeviceName(const char* name)
 {
-    static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$",
-                                           "COM1", "COM2", "COM3", "COM4", "COM5",   "COM6",
-                                           "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
-                                           "LPT4", "LPT5", "LPT6", "LPT7", "LPT8",   "LPT9"};
-    for (const char* device : kDevices) {
-        int i = 0;
-        while (device[i] != '\0' && FoldAscii(name[i]) == device[i])
-            ++i;
-        if (device[i] == '\0' && (name[i] == '\0' || name[i] == '.'))
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static const char* const kPorts[] = {"COM", "LPT"};
+    const char* rest;
+    for (const char* device : kDevices)
+        if (StartsWithDevice(name, device, &rest) && EndsDeviceName(rest))
             return true;
-    }
+    for (const char* port : kPorts)
+        if (StartsWithDevice(name, port, &rest) && IsPortNumber((unsigned char)rest[0]) &&
+            EndsDeviceName(rest + 1))
+            return true;
     return false;
 }
 

@@ -11,8 +11,9 @@ int LszNameLength(const char* field, size_t fieldSize);
 
 // True for a name of 1 to LSZ_MAX_NAME_LENGTH bytes with no control
 // character, none of \ / : * ? " < > |, no "..", not ending in a dot or a
-// blank (Windows would drop them), and no device name (CON, NUL, COM1 ...,
-// with or without an extension).
+// blank (Windows would drop them), and no device name (CON, NUL, COM0 to
+// COM9 and LPT0 to LPT9 with the superscript digits too, with or without an
+// extension, blanks before the dot included).
 bool LszIsPlainName(const char* name);
 
 // Whether two names are one file on Windows' case-blind file systems: the

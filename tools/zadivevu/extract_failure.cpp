@@ -96,10 +96,16 @@ void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubjec
             .Add(s.archivePath)
             .Add(" changed while member ")
             .AddName(s.memberName)
-            .Add(" was being extracted. That file was removed; those before it stay.");
+            .Add(" was being extracted.")
+            .Add(kNothing);
         return;
     case ARCHIVE_WRITE_FAILED:
-        m.Add("Cannot write ").Add(s.outputPath).Add(". The files extracted before it stay.");
+        m.Add("Cannot write ").Add(s.outputPath).Add(".").Add(kNothing);
+        return;
+    case ARCHIVE_REPLACE_FAILED:
+        m.Add("Cannot replace ")
+            .Add(s.outputPath)
+            .Add(". The members before it are extracted; it and those after it are not.");
         return;
     case ARCHIVE_PATH_TOO_LONG:
         m.Add("The path of ")

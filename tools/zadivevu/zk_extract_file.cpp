@@ -13,7 +13,10 @@
 // Returns 1 on success. On failure it shows one box of its own under the
 // caption "Extractor" and returns 0. The whole archive (names, sizes,
 // checksums, its end) is checked before the first file is written, so a
-// damaged or hostile archive leaves nothing behind.
+// damaged or hostile archive leaves nothing behind; and the members are
+// written under temporary names and renamed into place only once all of them
+// are written, so a full disk or a file in the way leaves every file of the
+// destination as it was.
 #include "archive_reader.h"
 #include "extract_failure.h"
 
@@ -25,6 +28,9 @@
 
 #define ZK_MODE_CHECK 0
 #define ZK_MODE_EXTRACT 1
+
+// Members are written under "LSZ<hex>.tmp" first.
+#define ZK_TEMP_PREFIX "LSZ"
 
 namespace {
 
@@ -82,10 +88,44 @@ ArchiveProblem CheckOutputPaths(LPCSTR archivePath, LPCSTR destDir, const Archiv
     return ARCHIVE_OK;
 }
 
-// The second pass: the archive read again and each member written. The
-// archive must still be the one the first pass checked.
-ArchiveProblem WriteMembers(LPCSTR archivePath, LPCSTR destDir, const ArchiveTable& checked,
-                            DWORD* badMember, CHAR (&outPath)[MAX_PATH])
+// Every member's own name is free, or holds a file that may be replaced:
+// one that opens for writing (not read-only, no folder, no loaded library).
+// Opened without truncating, so the file stays as it is.
+ArchiveProblem CheckTargetsReplaceable(LPCSTR destDir, const ArchiveTable& table, DWORD* badMember,
+                                       CHAR (&outPath)[MAX_PATH])
+{
+    for (DWORD i = 0; i < table.count; ++i) {
+        *badMember = i;
+        JoinInto(outPath, destDir, table.members[i].name);
+        if (GetFileAttributesA(outPath) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        HANDLE existing = CreateFileA(outPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (existing == INVALID_HANDLE_VALUE)
+            return ARCHIVE_WRITE_FAILED;
+        CloseHandle(existing);
+    }
+    return ARCHIVE_OK;
+}
+
+// The temporary files of one extraction, one for each member written so far.
+struct TempFiles {
+    DWORD count;
+    CHAR paths[LSZ_MAX_MEMBERS][MAX_PATH];
+};
+
+void RemoveTempFiles(TempFiles& temps, DWORD from)
+{
+    for (DWORD i = from; i < temps.count; ++i)
+        DeleteFileA(temps.paths[i]);
+    temps.count = 0;
+}
+
+// The second pass: the archive read again and each member written into a
+// temporary file of the destination. The archive must still be the one the
+// first pass checked. On failure every temporary file is removed.
+ArchiveProblem WriteTempFiles(LPCSTR archivePath, LPCSTR destDir, const ArchiveTable& checked,
+                              TempFiles& temps, DWORD* badMember, CHAR (&outPath)[MAX_PATH])
 {
     static ArchiveTable again;  // one call at a time: the tool is single-threaded
     HANDLE archive = OpenArchive(archivePath);
@@ -97,21 +137,59 @@ ArchiveProblem WriteMembers(LPCSTR archivePath, LPCSTR destDir, const ArchiveTab
     for (DWORD i = 0; problem == ARCHIVE_OK && i < checked.count; ++i) {
         *badMember = i;
         JoinInto(outPath, destDir, checked.members[i].name);
-        HANDLE out = CreateFileA(outPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+        if (GetTempFileNameA(destDir, ZK_TEMP_PREFIX, 0, temps.paths[i]) == 0) {
+            problem = ARCHIVE_WRITE_FAILED;
+            break;
+        }
+        temps.count = i + 1;
+        HANDLE out = CreateFileA(temps.paths[i], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, NULL);
         if (out == INVALID_HANDLE_VALUE) {
             problem = ARCHIVE_WRITE_FAILED;
             break;
         }
         problem = CopyMemberData(archive, checked.members[i], out);
-        CloseHandle(out);
-        if (problem != ARCHIVE_OK) {
-            DeleteFileA(outPath);  // never leave a half-written file
-            if (problem != ARCHIVE_WRITE_FAILED)
-                problem = ARCHIVE_CHANGED;
-        }
+        if (!CloseHandle(out) && problem == ARCHIVE_OK)
+            problem = ARCHIVE_WRITE_FAILED;
+        if (problem != ARCHIVE_OK && problem != ARCHIVE_WRITE_FAILED)
+            problem = ARCHIVE_CHANGED;
     }
     CloseHandle(archive);
+    if (problem != ARCHIVE_OK)
+        RemoveTempFiles(temps, 0);
+    return problem;
+}
+
+// The last step: each temporary file renamed over its member's name, each in
+// one step. Only a file that changed since CheckTargetsReplaceable can stop
+// it; the members before it are then in place and the rest is removed.
+ArchiveProblem RenameIntoPlace(LPCSTR destDir, const ArchiveTable& checked, TempFiles& temps,
+                               DWORD* badMember, CHAR (&outPath)[MAX_PATH])
+{
+    for (DWORD i = 0; i < temps.count; ++i) {
+        *badMember = i;
+        JoinInto(outPath, destDir, checked.members[i].name);
+        if (!MoveFileExA(temps.paths[i], outPath, MOVEFILE_REPLACE_EXISTING)) {
+            RemoveTempFiles(temps, i);
+            return ARCHIVE_REPLACE_FAILED;
+        }
+    }
+    temps.count = 0;
+    return ARCHIVE_OK;
+}
+
+// Writes every member, all or nothing: each into a temporary file first, and
+// only once all of them are written, renamed into place.
+ArchiveProblem WriteMembers(LPCSTR archivePath, LPCSTR destDir, const ArchiveTable& checked,
+                            DWORD* badMember, CHAR (&outPath)[MAX_PATH])
+{
+    static TempFiles temps;  // 66 KiB: kept off the caller's stack
+    temps.count = 0;
+    ArchiveProblem problem = CheckTargetsReplaceable(destDir, checked, badMember, outPath);
+    if (problem == ARCHIVE_OK)
+        problem = WriteTempFiles(archivePath, destDir, checked, temps, badMember, outPath);
+    if (problem == ARCHIVE_OK)
+        problem = RenameIntoPlace(destDir, checked, temps, badMember, outPath);
     return problem;
 }
 
@@ -124,6 +202,7 @@ bool NamesTheMember(ArchiveProblem problem)
     case ARCHIVE_MEMBER_CHECKSUM:
     case ARCHIVE_CHANGED:
     case ARCHIVE_WRITE_FAILED:
+    case ARCHIVE_REPLACE_FAILED:
     case ARCHIVE_PATH_TOO_LONG:
     case ARCHIVE_OVERWRITES_ITSELF: return true;
     default: return false;

@@ -80,7 +80,8 @@ class Lsz(Fixture):
         return tools.lsz({k: materialise(v, tools) for k, v in self.members.items()})
 
     def __repr__(self):
-        return "Lsz(%r)" % (sorted(self.members),)
+        # The members' contents too: the cache tells fixtures apart by this.
+        return "Lsz(%r)" % (sorted((k, repr(v)) for k, v in self.members.items()),)
 
 
 class Extractor(Fixture):

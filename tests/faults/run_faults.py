@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+r"""Real faults against the native build: a full disk under the system
+directory and under the destination (a small tmpfs; needs root, skipped with
+a message where mounting is refused), the tool killed with SIGKILL in the
+middle of a large copy into the system directory, two runs at once on one
+destination, and a read-only medium installed twice. After each fault every
+file that the system directory and the destination held is as it was or the
+whole new version, and a run that ended by itself leaves no temporary file.
+
+    python3 tests/faults/run_faults.py --build-dir build/native [-v]
+"""
+import argparse
+import fnmatch
+import json
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = None
+BIG = 200 << 20  # the large DLL: long enough a copy to stop at several points
+MOUNT_SIZE = "1m"
+
+
+def tool(name):
+    return os.path.join(BUILD_DIR, "bin", name)
+
+
+def make_pe(path, version, overlay=0):
+    """A minimal DLL of `version` (mkpe), `overlay` bytes longer: the bytes
+    after its last section hold data the loader never maps, as setup
+    programs and signatures put there. Sparse, so the medium costs no disk."""
+    subprocess.run([tool("mkpe"), path, "--version", version], check=True, capture_output=True)
+    if overlay:
+        with open(path, "r+b") as f:
+            f.seek(0, os.SEEK_END)
+            f.write(b"overlay:" + version.encode())
+            f.truncate(f.tell() + overlay)
+            f.seek(-8, os.SEEK_END)
+            f.write(b"the end.")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def same_file(a, b):
+    if os.path.getsize(a) != os.path.getsize(b):
+        return False
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def temp_files(folder):
+    return sorted(n for n in os.listdir(folder) if fnmatch.fnmatch(n.lower(), "ls[tz]*.tmp"))
+
+
+class Install:
+    """A medium, a destination and a prefix of their own: the tool copied
+    onto M:\\MEDIUM and started with /LSETUP.LST /DM:\\APP."""
+
+    def __init__(self, test):
+        self.base = tempfile.mkdtemp(prefix="lstinst-faults-")
+        test.addCleanup(self.remove)
+        self.mounts = []
+        self.root = os.path.join(self.base, "m")
+        self.medium = os.path.join(self.root, "MEDIUM")
+        self.dest = os.path.join(self.root, "APP")
+        self.prefix = os.path.join(self.base, "prefix")
+        self.sysdir = os.path.join(self.prefix, "drive_c", "windows", "system32")
+        for d in (self.medium, self.dest, self.sysdir, os.path.join(self.prefix, "dosdevices")):
+            os.makedirs(d)
+        os.symlink(self.root, os.path.join(self.prefix, "dosdevices", "m:"))
+        shutil.copy2(tool("lstinst"), os.path.join(self.medium, "lstinst"))
+        self.runs = 0
+
+    def mount_small_disk(self, test, folder):
+        """Puts a tmpfs of MOUNT_SIZE on `folder` (emptied first)."""
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + MOUNT_SIZE, "tmpfs",
+                                 folder], capture_output=True, text=True)
+        if result.returncode != 0:
+            test.skipTest("cannot mount a tmpfs for a full disk (%s)"
+                          % (result.stderr.strip() or "mount refused"))
+        self.mounts.append(folder)
+
+    def remove(self):
+        for folder in reversed(self.mounts):
+            subprocess.run(["umount", folder], capture_output=True)
+        for top, dirs, files in os.walk(self.base):
+            for n in dirs + files:
+                p = os.path.join(top, n)
+                if not os.path.islink(p):
+                    os.chmod(p, os.stat(p).st_mode | stat.S_IWUSR)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def write(self, folder, name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+
+    def start(self):
+        self.runs += 1
+        log = os.path.join(self.base, "boxes-%d.jsonl" % self.runs)
+        env = dict(os.environ, WINEPREFIX=self.prefix, LSTINST_BOXLOG=log, LSTINST_ANSWERS="")
+        p = subprocess.Popen([os.path.join(self.medium, "lstinst"), r"/LSETUP.LST /DM:\APP"],
+                             cwd=self.medium, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.box_log = log
+        return p
+
+    def finish(self, test, p):
+        """Waits for a run that ends by itself: exit code 0; its boxes."""
+        test.assertEqual(p.wait(timeout=300), 0)
+        boxes = []
+        if os.path.exists(p.box_log):
+            with open(p.box_log, encoding="utf-8") as f:
+                boxes = [json.loads(line) for line in f if line.strip()]
+        return [(b["caption"], b["text"]) for b in boxes if b["kind"] == "box"]
+
+    def run(self, test):
+        return self.finish(test, self.start())
+
+    def assert_no_temp_files(self, test):
+        test.assertEqual(temp_files(self.sysdir), [], "temporary files in the system directory")
+        test.assertEqual(temp_files(self.dest), [], "temporary files in the destination")
+
+
+LIST_FAILED = ("Error", "Failed to process LST file")
+WRITE_FAILED = ("Decompression Error", "Failed to write the destination file.")
+
+
+class FullDisk(unittest.TestCase):
+    def test_system_directory_full(self):
+        """The new copy does not fit: the installed DLL stays, byte for byte,
+        for the refresh and for the sweep alike."""
+        cases = [
+            ("refresh", "MFC30.DLL", "[Files]\n"),
+            ("sweep", "MFCBIG.DLL", "[MFCDLL]\nMFCBIG.DL_=1 MFCBIG.DLL\n"),
+        ]
+        for what, name, lst in cases:
+            with self.subTest(what):
+                inst = Install(self)
+                inst.mount_small_disk(self, inst.sysdir)
+                make_pe(os.path.join(inst.sysdir, name), "3.0.0.0")
+                old = read(os.path.join(inst.sysdir, name))
+                packed = "MFC30.DL_" if what == "refresh" else "MFCBIG.DL_"
+                make_pe(os.path.join(inst.medium, packed), "3.1.0.0", overlay=4 << 20)
+                inst.write(inst.medium, "SETUP.LST", lst)
+                self.assertEqual(inst.run(self), [])
+                self.assertEqual(read(os.path.join(inst.sysdir, name)), old)
+                inst.assert_no_temp_files(self)
+
+    def test_destination_full(self):
+        """The scratch expansion and an archive do not fit: the box, and every
+        file of the destination as it was."""
+        inst = Install(self)
+        inst.mount_small_disk(self, inst.dest)
+        make_pe(os.path.join(inst.dest, "MFC30.DLL"), "2.0.0.0")  # a program's own copy
+        inst.write(inst.dest, "A.TXT", "older a\r\n")
+        before = {n: read(os.path.join(inst.dest, n)) for n in os.listdir(inst.dest)}
+        make_pe(os.path.join(inst.medium, "MFC30.DL_"), "3.1.0.0", overlay=4 << 20)
+        shutil.copy(tool("ZADIVEVU.DLL"), inst.medium)
+        plain = os.path.join(inst.base, "plain")
+        os.makedirs(plain)
+        inst.write(plain, "A.TXT", "new a\r\n")
+        inst.write(plain, "BIG.BIN", os.urandom(2 << 20))
+        subprocess.run([tool("lstpack"), "lsz", os.path.join(inst.medium, "DATA.LSZ"),
+                        os.path.join(plain, "A.TXT"), os.path.join(plain, "BIG.BIN")],
+                       check=True, capture_output=True)
+        inst.write(inst.medium, "SETUP.LST", "[Files]\nDATA.LSZ=1\n")
+
+        boxes = inst.run(self)
+        self.assertEqual(boxes[0], WRITE_FAILED)
+        self.assertEqual(boxes[1][0], "Extractor")
+        self.assertIn("Nothing was extracted.", boxes[1][1])
+        self.assertEqual(boxes[2:], [LIST_FAILED])
+        after = {n: read(os.path.join(inst.dest, n)) for n in os.listdir(inst.dest)}
+        self.assertEqual(after.pop("ZADIVEVU.DLL"), read(tool("ZADIVEVU.DLL")))
+        self.assertEqual(after, before)
+        # The sweep offers the destination's own MFC30.DLL, whole, by the rule.
+        self.assertEqual(read(os.path.join(inst.sysdir, "MFC30.DLL")), before["MFC30.DLL"])
+        inst.assert_no_temp_files(self)
+
+
+class Killed(unittest.TestCase):
+    """SIGKILL at points of a large copy into the system directory. The
+    points are found by watching the files the run writes, never by time."""
+
+    def kill_when(self, p, condition):
+        while p.poll() is None:
+            if condition():
+                p.send_signal(signal.SIGKILL)
+                p.wait()
+                return True
+            time.sleep(0.0005)
+        return False
+
+    def bytes_in(self, folder):
+        total = 0
+        for n in os.listdir(folder):
+            try:
+                total += os.path.getsize(os.path.join(folder, n))
+            except OSError:
+                pass  # renamed or removed meanwhile
+        return total
+
+    def test_installed_dll_is_old_or_new(self):
+        cases = [
+            ("refresh", "while expanding into the destination", "dest", 1),
+            ("refresh", "as the system directory's copy starts", "sys", 1),
+            ("refresh", "a quarter into the system directory's copy", "sys", BIG // 4),
+            ("refresh", "near the end of the system directory's copy", "sys", BIG - (16 << 20)),
+            ("sweep", "a quarter into the system directory's copy", "sys", BIG // 4),
+            ("sweep", "near the end of the system directory's copy", "sys", BIG - (16 << 20)),
+        ]
+        reached = 0
+        for what, point, where, size in cases:
+            with self.subTest(what=what, point=point):
+                inst = Install(self)
+                name = "MFC30.DLL" if what == "refresh" else "MFCBIG.DLL"
+                old = os.path.join(inst.base, "old.dll")
+                new = os.path.join(inst.base, "new.dll")
+                make_pe(old, "3.0.0.0")
+                make_pe(new, "3.1.0.0", overlay=BIG)
+                shutil.copy2(old, os.path.join(inst.sysdir, name))
+                packed = "MFC30.DL_" if what == "refresh" else "MFCBIG.DL_"
+                shutil.copy2(new, os.path.join(inst.medium, packed))  # plain: copied as it is
+                lst = "[Files]\n" if what == "refresh" else "[MFCDLL]\nMFCBIG.DL_=1 MFCBIG.DLL\n"
+                inst.write(inst.medium, "SETUP.LST", lst)
+                folder = inst.dest if where == "dest" else inst.sysdir
+
+                # How far the copy has come: what the folder holds beyond
+                # what it held before the run.
+                start = self.bytes_in(folder)
+                p = inst.start()
+                if self.kill_when(p, lambda: self.bytes_in(folder) - start >= size):
+                    reached += 1
+                else:
+                    self.assertEqual(p.returncode, 0)
+                installed = os.path.join(inst.sysdir, name)
+                self.assertTrue(same_file(installed, old) or same_file(installed, new),
+                                "%s is neither the old nor the new DLL" % name)
+
+                # The next run finds a whole DLL and finishes the job.
+                self.assertEqual(inst.run(self), [])
+                self.assertTrue(same_file(installed, new))
+        sys.stderr.write("(stopped at %d of %d points) " % (reached, len(cases)))
+        self.assertGreater(reached, 0, "no run was stopped at any of the points")
+
+
+class TwoRuns(unittest.TestCase):
+    def test_two_runs_on_one_destination(self):
+        """Each run expands into a scratch file of its own: the system
+        directory gets the whole new DLLs, and neither run leaves a file."""
+        for round_ in range(3):
+            with self.subTest(round=round_):
+                inst = Install(self)
+                make_pe(os.path.join(inst.sysdir, "MFC30.DLL"), "3.0.0.0")
+                mfc = os.path.join(inst.base, "mfc.dll")
+                crt = os.path.join(inst.base, "crt.dll")
+                make_pe(mfc, "3.1.0.0", overlay=24 << 20)
+                make_pe(crt, "2.5.0.0", overlay=24 << 20)
+                shutil.copy2(mfc, os.path.join(inst.medium, "MFC30.DL_"))
+                shutil.copy2(crt, os.path.join(inst.medium, "MSVCRT20.DL_"))
+                inst.write(inst.medium, "SETUP.LST", "[Files]\n")
+                first, second = inst.start(), inst.start()
+                self.assertEqual(inst.finish(self, first), [])
+                self.assertEqual(inst.finish(self, second), [])
+                self.assertTrue(same_file(os.path.join(inst.sysdir, "MFC30.DLL"), mfc))
+                self.assertTrue(same_file(os.path.join(inst.sysdir, "MSVCRT20.DLL"), crt))
+                self.assertEqual(os.listdir(inst.dest), [])
+                inst.assert_no_temp_files(self)
+
+
+class ReadOnlyMedium(unittest.TestCase):
+    def test_installed_twice(self):
+        """A CD: every file read-only. The second run copies the extractor
+        over the first run's copy and extracts again."""
+        inst = Install(self)
+        shutil.copy(tool("ZADIVEVU.DLL"), inst.medium)
+        plain = os.path.join(inst.base, "plain")
+        os.makedirs(plain)
+        inst.write(plain, "INNER.TXT", "inner\r\n")
+        subprocess.run([tool("lstpack"), "lsz", os.path.join(inst.medium, "DATA.LSZ"),
+                        os.path.join(plain, "INNER.TXT")], check=True, capture_output=True)
+        inst.write(inst.medium, "SETUP.LST", "[Files]\nDATA.LSZ=1\n")
+        for n in os.listdir(inst.medium):
+            os.chmod(os.path.join(inst.medium, n), 0o555)
+        for run in range(2):
+            with self.subTest(run=run + 1):
+                self.assertEqual(inst.run(self), [])
+                self.assertEqual(read(os.path.join(inst.dest, "INNER.TXT")), b"inner\r\n")
+                copy = os.path.join(inst.dest, "ZADIVEVU.DLL")
+                self.assertTrue(os.stat(copy).st_mode & stat.S_IWUSR, "the copy is read-only")
+                inst.assert_no_temp_files(self)
+
+
+def main():
+    global BUILD_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD_DIR = os.path.abspath(args.build_dir)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
