@@ -64,6 +64,26 @@ TEST_F(LoadExtractorTest, StaleCopyInDestinationIsOverwrittenBeforeLoading)
     EXPECT_EQ(ReadHostFile(folder_.Host("DST/ZADIVEVU.DLL")), ReadHostFile(RecorderLibrary()));
 }
 
+// A read-only medium (a CD) installed twice: its library is read-only, and
+// so would be the first run's copy. The copy is made again over it, and
+// ends up writable for the next run.
+TEST_F(LoadExtractorTest, ReadOnlyCopyOfAnEarlierRunIsReplaced)
+{
+    PutLibrary("SRC", RecorderLibrary());
+    PutLibrary("DST", NoEntryLibrary());
+    std::string source = folder_.Win("SRC\\ZADIVEVU.DLL");
+    std::string copy = folder_.Win("DST\\ZADIVEVU.DLL");
+    ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    ASSERT_EQ(Load(), 1);
+    EXPECT_NE(g_extractor.entryPoint, nullptr);
+    EXPECT_EQ(ReadHostFile(folder_.Host("DST/ZADIVEVU.DLL")), ReadHostFile(RecorderLibrary()));
+    EXPECT_EQ(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_NE(GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(LoadExtractorTest, LibraryIsLoadedFromTheDestinationDirectory)
 {
     PutLibrary("SRC", RecorderLibrary());

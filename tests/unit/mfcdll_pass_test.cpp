@@ -138,6 +138,14 @@ TEST_F(MfcDllPass, SweepCopiesWinnersAndGoesOnPastAFailedCopy)
     EXPECT_FALSE(fs::exists(system_ / "NOTMFC.DLL"));
     // The sweep copies; the destination keeps its files.
     EXPECT_TRUE(dir_.Exists("DEST/MFCUTB.DLL"));
+    // Each copy went through a temporary file of the system directory, the
+    // failed one too: none is left.
+    for (const auto& entry : fs::directory_iterator(system_)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.size() > 3 && lstrcmpiA(name.substr(0, 3).c_str(), "LST") == 0 &&
+                     lstrcmpiA(name.substr(name.size() - 4).c_str(), ".tmp") == 0)
+            << name;
+    }
 }
 
 // A match whose path in the system directory would pass MAX_PATH - 1 is

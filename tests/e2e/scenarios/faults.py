@@ -34,7 +34,13 @@ SCENARIOS = [
                      "A.TXT": A, "B.TXT": B, "NEWZ.DLL": "not a library\r\n",
                      "ZADIVEVU.DLL": Extractor()},
              expect=Expect(boxes=[BAD_DEST, LIST_FAILED],
-                           dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()})),
+                           dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()}),
+             on_wine=PlatformDifference(
+                 "Wine's LZOpenFileA, refused ZADIVEVU.DLL (the loaded image), retries the name "
+                 "with its last letter replaced by '_' and writes ZADIVEVU.DL_ instead, with "
+                 "success; the library stays whole there too",
+                 boxes=[], dest={"A.TXT": A, "B.TXT": B, "ZADIVEVU.DLL": Extractor(),
+                                 "ZADIVEVU.DL_": "not a library\r\n"})),
     Scenario("archive_member_over_loaded_extractor",
              "an LSZ member named ZADIVEVU.DLL: the extractor refuses before it writes anything",
              tail=TAIL,
