@@ -28,6 +28,14 @@ bool FormatTempName(std::string& out, LPCSTR directory, LPCSTR prefix, UINT uniq
     return out.size() < MAX_PATH;
 }
 
+// Whether something of that name is there already (a folder, say).
+bool NameTaken(const std::string& winPath)
+{
+    std::string host;
+    DWORD error;
+    return layer::ToHostPath(winPath.c_str(), layer::Lookup::Existing, host, &error);
+}
+
 // Where the search for a free number starts: different for two processes
 // started at once, as Windows starts from the tick count.
 UINT FirstCandidate()
@@ -78,8 +86,9 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
             SetLastError(ERROR_SUCCESS);
             return candidate;
         }
-        // A file or folder of that name: take the next number.
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ACCESS_DENIED) {
+        // A file or folder of that name: take the next number. Anything
+        // else (no folder, a read-only volume) fails every number alike.
+        if (error != ERROR_FILE_EXISTS && !(error == ERROR_ACCESS_DENIED && NameTaken(name))) {
             bool noFolder = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
             SetLastError(noFolder ? ERROR_DIRECTORY : error);
             return 0;
