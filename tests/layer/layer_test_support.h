@@ -43,6 +43,22 @@ inline bool WineRunsAsRoot()
     if (layer_test::WineRunsAsRoot()) \
     GTEST_SKIP() << "Wine run by root writes over read-only files, as Linux lets root"
 
+#ifdef LAYER_PROBE_LIBRARY
+// The bytes of the probe library the build made (probe_library.cpp). Its
+// path is a Linux one; Wine finds it on Z:.
+inline std::string ProbeLibraryImage()
+{
+    std::ifstream in(
+#ifdef _WIN32
+        "Z:" LAYER_PROBE_LIBRARY,
+#else
+        LAYER_PROBE_LIBRARY,
+#endif
+        std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+#endif
+
 // The names FindFirstFileA/FindNextFileA give for a pattern, or the error of
 // FindFirstFileA as "error N".
 inline std::set<std::string> FindNames(const std::string& pattern)

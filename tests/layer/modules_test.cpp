@@ -18,16 +18,7 @@ class Modules : public testing::Test {
 protected:
     Modules()
     {
-        // The build tree's path is a Linux one; Wine finds it on Z:.
-        std::ifstream in(
-#ifdef _WIN32
-            "Z:" LAYER_PROBE_LIBRARY,
-#else
-            LAYER_PROBE_LIBRARY,
-#endif
-            std::ios::binary);
-        dir_.Write("PROBE.DLL", std::string(std::istreambuf_iterator<char>(in),
-                                            std::istreambuf_iterator<char>()));
+        dir_.Write("PROBE.DLL", layer_test::ProbeLibraryImage());
         dir_.Write("TEXT.DLL", "this is no library");
     }
     ScratchDir dir_;

@@ -172,14 +172,7 @@ class LoadedLibraryFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::ifstream in(
-#ifdef _WIN32
-            "Z:" LAYER_PROBE_LIBRARY,
-#else
-            LAYER_PROBE_LIBRARY,
-#endif
-            std::ios::binary);
-        image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        image_ = layer_test::ProbeLibraryImage();
         dir_.Write("LOADED.DLL", image_);
         dir_.Write("other.bin", "other");
         path_ = dir_.Win("LOADED.DLL");
