@@ -2,8 +2,15 @@
 //   lstpack szdd FILE... [-o DIR]   SZDD files that LZ32 and EXPAND expand
 //   lstpack lsz ...                 LSZ archives for the extractor library
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -28,28 +35,157 @@ const char kUsage[] =
     "lsz   Builds an LSZ archive for ZADIVEVU.DLL; `lstpack lsz` alone prints\n"
     "      its own usage.\n";
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
+struct Input {
+    FILE* file;
+    int error;  // errno of a failed read
+};
+
+long ReadInput(void* context, uint8_t* buffer, size_t size)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == NULL)
-        return false;
-    uint8_t block[1 << 16];
-    size_t got;
-    while ((got = fread(block, 1, sizeof(block), file)) > 0)
-        data.insert(data.end(), block, block + got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
+    auto* in = (Input*)context;
+    size_t got = fread(buffer, 1, size, in->file);
+    if (got == 0 && ferror(in->file)) {
+        in->error = errno;
+        return -1;
+    }
+    return (long)got;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data)
+struct Output {
+    FILE* file;
+    int error;  // errno of a failed write
+};
+
+bool WriteOutput(void* context, const uint8_t* buffer, size_t size)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == NULL)
+    auto* out = (Output*)context;
+    if (fwrite(buffer, 1, size, out->file) == size)
+        return true;
+    out->error = errno;
+    return false;
+}
+
+// The input's size when it is a regular file; false for pipes and devices,
+// whose length is known only once they are read to the end.
+bool RegularFileSize(FILE* file, uint64_t* size)
+{
+#ifdef _WIN32
+    struct _stati64 st;
+    if (_fstati64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
         return false;
-    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
-    ok = (fclose(file) == 0) && ok;
-    return ok;
+#else
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+#endif
+    *size = (uint64_t)st.st_size;
+    return true;
+}
+
+// A new file beside `target` that no one else has: the packed data goes
+// there first and replaces `target` only once it is complete, so a failure
+// leaves `target` as it was and a file may be packed onto its own name.
+FILE* CreateScratchFile(const std::string& target, std::string* path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = target + ".tmp" + (attempt > 0 ? std::to_string(attempt) : std::string());
+#ifdef _WIN32
+        int fd =
+            _open(path->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+#endif
+        if (fd >= 0) {
+            FILE* file = fdopen(fd, "wb");
+            if (file == NULL) {
+                close(fd);
+                remove(path->c_str());
+            }
+            return file;
+        }
+        if (errno != EEXIST)
+            return NULL;
+    }
+    return NULL;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to)
+{
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return true;
+#ifdef _WIN32
+    // The C library's rename does not replace an existing file here.
+    if (remove(to.c_str()) == 0 && rename(from.c_str(), to.c_str()) == 0)
+        return true;
+#endif
+    return false;
+}
+
+// Packs `path` into `target`, streaming: the header's length is the count
+// of bytes read, written over the header's place once the data is done.
+// Prints what failed and returns false.
+bool PackFile(const std::string& path, const std::string& target, uint8_t missing)
+{
+    Input in = {fopen(path.c_str(), "rb"), 0};
+    if (in.file == NULL) {
+        fprintf(stderr, "lstpack: cannot read %s: %s\n", path.c_str(), strerror(errno));
+        return false;
+    }
+    uint64_t size = 0;
+    if (RegularFileSize(in.file, &size) && size > 0xFFFFFFFFu) {
+        fprintf(stderr, "lstpack: %s is too large for SZDD (4 GiB at most)\n", path.c_str());
+        fclose(in.file);
+        return false;
+    }
+    std::string scratch;
+    Output out = {CreateScratchFile(target, &scratch), 0};
+    if (out.file == NULL) {
+        fprintf(stderr, "lstpack: cannot write %s: %s\n", target.c_str(), strerror(errno));
+        fclose(in.file);
+        return false;
+    }
+    uint8_t header[kSzddPackHeaderSize];
+    SzddPackHeader(missing, 0, header);
+    uint64_t length = 0;
+    SzddPackResult result = SzddPackResult::WriteFailed;
+    if (WriteOutput(&out, header, sizeof(header)))
+        result = SzddPackData(ReadInput, &in, WriteOutput, &out, &length);
+    if (result == SzddPackResult::Ok) {
+        SzddPackHeader(missing, (uint32_t)length, header);
+        if (fseek(out.file, 0, SEEK_SET) != 0) {
+            out.error = errno;
+            result = SzddPackResult::WriteFailed;
+        } else if (!WriteOutput(&out, header, sizeof(header))) {
+            result = SzddPackResult::WriteFailed;
+        }
+    }
+    if (fclose(out.file) != 0 && result == SzddPackResult::Ok) {
+        result = SzddPackResult::WriteFailed;
+        out.error = errno;
+    }
+    fclose(in.file);
+    if (result == SzddPackResult::Ok && !ReplaceFile(scratch, target)) {
+        result = SzddPackResult::WriteFailed;
+        out.error = errno;
+    }
+    if (result == SzddPackResult::Ok)
+        return true;
+    remove(scratch.c_str());
+    switch (result) {
+    case SzddPackResult::ReadFailed:
+        fprintf(stderr, "lstpack: cannot read %s: %s\n", path.c_str(), strerror(in.error));
+        break;
+    case SzddPackResult::TooLarge:
+        fprintf(stderr, "lstpack: %s is too large for SZDD (4 GiB at most)\n", path.c_str());
+        break;
+    case SzddPackResult::NoMemory:
+        fprintf(stderr, "lstpack: out of memory packing %s\n", path.c_str());
+        break;
+    default:
+        fprintf(stderr, "lstpack: cannot write %s: %s\n", target.c_str(), strerror(out.error));
+        break;
+    }
+    return false;
 }
 
 size_t NameStart(const std::string& path)
@@ -79,26 +215,13 @@ int PackSzdd(int argc, char** argv)
     }
     int status = 0;
     for (const std::string& path : files) {
-        std::vector<uint8_t> data;
-        if (!ReadWholeFile(path, data)) {
-            fprintf(stderr, "lstpack: cannot read %s: %s\n", path.c_str(), strerror(errno));
-            status = 1;
-            continue;
-        }
-        if (data.size() > 0xFFFFFFFFu) {
-            fprintf(stderr, "lstpack: %s is too large for SZDD (4 GiB at most)\n", path.c_str());
-            status = 1;
-            continue;
-        }
         size_t start = NameStart(path);
         uint8_t missing;
         std::string packedName = SzddPackedName(path.substr(start), &missing);
         std::string target =
             outDir.empty() ? path.substr(0, start) + packedName : outDir + "/" + packedName;
-        if (!WriteWholeFile(target, SzddCompress(data.data(), data.size(), missing))) {
-            fprintf(stderr, "lstpack: cannot write %s: %s\n", target.c_str(), strerror(errno));
+        if (!PackFile(path, target, missing))
             status = 1;
-        }
     }
     return status;
 }

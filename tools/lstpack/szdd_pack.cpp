@@ -1,12 +1,21 @@
-// SZDD packing: greedy LZSS over a 4 KiB window, matches of 3 to 16 bytes
-// found through hash chains of the last 4 KiB positions. The format can say
-// 18, but COMPRESS never writes more than 16 and 7-Zip refuses 17 and 18. Positions are
-// written as the window offsets the expander reads (the window starts at
-// 0xFF0). Matches stay a little short of the full window so that no
-// expander's ring ever reads a byte it is overwriting in the same match.
+// SZDD packing: LZSS over a 4 KiB window, matches of 3 to 16 bytes. The
+// format can say 18, but COMPRESS never writes more than 16 and 7-Zip refuses
+// 17 and 18. Positions are written as the window offsets the expander reads
+// (the window starts at 0xFF0). Matches stay a little short of the full
+// window so that no expander's ring ever reads a byte it is overwriting in
+// the same match, and never reach into the spaces the window starts with.
+//
+// The input streams through a buffer of the window behind one block of
+// positions. For every position of the block the hash chains give the
+// longest match; then, since every item has a fixed cost (a literal 9 bits,
+// a match 17, its flag bit included) and every shorter length of a match is
+// a match too, a pass backwards over the block picks the cheapest sequence
+// of items exactly.
 #include "szdd_pack.h"
 
 #include <string.h>
+
+#include <new>
 
 namespace {
 
@@ -14,9 +23,26 @@ constexpr size_t kWindow = 4096;
 constexpr size_t kMaxDistance = kWindow - 18;
 constexpr size_t kMinMatch = 3;
 constexpr size_t kMaxMatch = 16;
-constexpr unsigned kHashBits = 14;
-constexpr int kMaxChain = 48;
 constexpr uint32_t kStartPosition = 0xFF0;
+constexpr uint64_t kMaxLength = 0xFFFFFFFFu;
+
+// Two hash chains over the window: positions by their next six bytes, for
+// the long matches, and by their next three, walked only when no match of
+// six bytes turned up. Deeper walks find a little more and cost time.
+constexpr unsigned kHashBits = 13;
+constexpr size_t kLongKey = 6;
+constexpr int kLongChainSteps = 16;
+constexpr int kShortChainSteps = 8;
+
+// Positions parsed per round; the buffer holds the window behind them and
+// the longest match's reach ahead of the last one.
+constexpr size_t kBlock = size_t(1) << 16;
+constexpr size_t kBufferSize = kWindow + kBlock + kMaxMatch;
+constexpr size_t kPad = 8;  // readable bytes past the buffer's end for wide loads
+constexpr size_t kOutputFlush = size_t(1) << 16;
+
+constexpr uint32_t kLiteralBits = 9;
+constexpr uint32_t kMatchBits = 17;
 
 inline uint32_t Hash3(const uint8_t* p)
 {
@@ -24,103 +50,370 @@ inline uint32_t Hash3(const uint8_t* p)
     return (v * 2654435761u) >> (32 - kHashBits);
 }
 
+// Reads eight bytes and keeps six.
+inline uint32_t Hash6(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    v <<= 64 - 8 * kLongKey;
+    return (uint32_t)((v * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
+
+// Common prefix of a and b, at most `limit` (<= 16); both may be read
+// 16 bytes ahead.
+inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
+{
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t x, y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    size_t n;
+    if (x != y) {
+        n = (size_t)__builtin_ctzll(x ^ y) / 8;
+    } else {
+        memcpy(&x, a + 8, 8);
+        memcpy(&y, b + 8, 8);
+        n = x != y ? 8 + (size_t)__builtin_ctzll(x ^ y) / 8 : 16;
+    }
+    return n < limit ? n : limit;
+#else
+    size_t n = 0;
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+#endif
+}
+
+// The newest position for each hash and, for each position by its place in
+// the window, the one before it with the same hash. Positions are kept plus
+// one, so that 0 is none; the header's 32-bit length keeps them in range.
+struct Chain {
+    uint32_t head[size_t(1) << kHashBits] = {};
+    uint32_t prev[kWindow] = {};
+
+    void Insert(uint64_t pos, uint32_t hash)
+    {
+        prev[pos % kWindow] = head[hash];
+        head[hash] = (uint32_t)(pos + 1);
+    }
+};
+
+struct Match {
+    size_t length;
+    uint64_t from;
+};
+
 class Packer {
 public:
-    Packer(const uint8_t* data, size_t size)
-        : data_(data), size_(size), head_(size_t(1) << kHashBits, -1), prev_(kWindow, -1)
+    Packer(SzddPackReadFn read, void* readContext, SzddPackWriteFn write, void* writeContext)
+        : read_(read), readContext_(readContext), write_(write), writeContext_(writeContext)
     {
     }
 
-    void Run(std::vector<uint8_t>& out);
+    SzddPackResult Run(uint64_t* length);
 
 private:
-    void Insert(size_t pos);
-    size_t FindMatch(size_t pos, size_t* from) const;
+    SzddPackResult Fill();
+    void Insert(uint64_t pos, uint64_t end);
+    void Walk(const Chain& chain, uint32_t hash, int steps, uint64_t pos, size_t limit,
+              Match* best) const;
+    void FindMatches(uint64_t from, uint64_t to);
+    void ChooseItems(size_t count);
+    bool EmitItems(size_t count);
+    bool PutItem(bool literal, uint8_t b0, uint8_t b1);
+    bool FlushGroup();
+    bool FlushOutput();
+    void Slide();
 
-    const uint8_t* data_;
-    size_t size_;
-    std::vector<long> head_;
-    std::vector<long> prev_;
+    const uint8_t* At(uint64_t pos) const { return buffer_ + (pos - base_); }
+
+    SzddPackReadFn read_;
+    void* readContext_;
+    SzddPackWriteFn write_;
+    void* writeContext_;
+
+    uint8_t buffer_[kBufferSize + kMaxMatch + kPad] = {};  // input bytes from base_ on
+    uint64_t base_ = 0;
+    size_t filled_ = 0;
+    bool atEnd_ = false;
+    uint64_t total_ = 0;  // input bytes read
+
+    Chain long_;
+    Chain short_;
+    uint64_t inserted_ = 0;  // positions below this are in the chains
+
+    // Per position of the block being parsed, from parseAt_ on: the longest
+    // match's length and distance, then the chosen item's length (1 for a
+    // literal) and the cost in bits from there to the block's end.
+    uint64_t parseAt_ = 0;
+    uint8_t length_[kBufferSize] = {};
+    uint16_t distance_[kBufferSize] = {};
+    uint32_t cost_[kBufferSize + kMaxMatch + 1] = {};
+
+    // The group of up to eight items being built: flag byte, then the items.
+    uint8_t group_[1 + 2 * 8] = {};
+    size_t groupSize_ = 1;
+    int groupItems_ = 0;
+    uint8_t output_[kOutputFlush + sizeof(group_)] = {};
+    size_t outputSize_ = 0;
 };
 
-void Packer::Insert(size_t pos)
+SzddPackResult Packer::Fill()
 {
-    if (pos + kMinMatch > size_)
-        return;
-    uint32_t h = Hash3(data_ + pos);
-    prev_[pos % kWindow] = head_[h];
-    head_[h] = (long)pos;
+    while (!atEnd_ && filled_ < kBufferSize) {
+        long got = read_(readContext_, buffer_ + filled_, kBufferSize - filled_);
+        if (got < 0)
+            return SzddPackResult::ReadFailed;
+        if (got == 0) {
+            atEnd_ = true;
+            break;
+        }
+        filled_ += (size_t)got;
+        total_ += (uint64_t)got;
+        if (total_ > kMaxLength)
+            return SzddPackResult::TooLarge;
+    }
+    return SzddPackResult::Ok;
 }
 
-size_t Packer::FindMatch(size_t pos, size_t* from) const
+void Packer::Insert(uint64_t pos, uint64_t end)
 {
-    if (pos + kMinMatch > size_)
-        return 0;
-    size_t limit = size_ - pos < kMaxMatch ? size_ - pos : kMaxMatch;
-    size_t best = 0;
-    long candidate = head_[Hash3(data_ + pos)];
-    for (int steps = 0; candidate >= 0 && steps < kMaxChain; ++steps) {
-        size_t c = (size_t)candidate;
-        if (pos - c > kMaxDistance)
+    const uint8_t* p = At(pos);
+    short_.Insert(pos, Hash3(p));
+    if (pos + kLongKey <= end)
+        long_.Insert(pos, Hash6(p));
+}
+
+// Raises *best to the longest match that `steps` candidates of one chain
+// give; a candidate is compared at all only when it agrees at the byte that
+// would make it longer.
+void Packer::Walk(const Chain& chain, uint32_t hash, int steps, uint64_t pos, size_t limit,
+                  Match* best) const
+{
+    const uint8_t* here = At(pos);
+    uint32_t candidate = chain.head[hash];
+    for (; candidate != 0 && steps > 0; --steps) {
+        uint64_t from = candidate - 1;
+        if (pos - from > kMaxDistance)
             break;
-        if (data_[c + best] == data_[pos + best]) {
-            size_t n = 0;
-            while (n < limit && data_[c + n] == data_[pos + n])
-                ++n;
-            if (n > best) {
-                best = n;
-                *from = c;
+        const uint8_t* there = At(from);
+        if (there[best->length] == here[best->length]) {
+            size_t n = MatchLength(there, here, limit);
+            if (n > best->length) {
+                *best = {n, from};
                 if (n == limit)
                     break;
             }
         }
-        long next = prev_[c % kWindow];
-        if (next >= candidate)
-            break;  // the slot was reused by a newer position: the chain ends here
-        candidate = next;
+        candidate = chain.prev[from % kWindow];
     }
-    return best >= kMinMatch ? best : 0;
 }
 
-void Packer::Run(std::vector<uint8_t>& out)
+// Longest match for every position in [from, to), each position entering
+// the chains after its own search; positions that the previous block's last
+// item covered enter first.
+void Packer::FindMatches(uint64_t from, uint64_t to)
 {
-    size_t pos = 0;
-    while (pos < size_) {
-        size_t flagAt = out.size();
-        out.push_back(0);
-        uint8_t flags = 0;
-        for (int item = 0; item < 8 && pos < size_; ++item) {
-            size_t from = 0;
-            size_t length = FindMatch(pos, &from);
-            if (length == 0) {
-                flags |= (uint8_t)(1u << item);
-                out.push_back(data_[pos]);
-                Insert(pos);
-                ++pos;
-                continue;
-            }
-            uint32_t window = (uint32_t)(from + kStartPosition) % kWindow;
-            out.push_back((uint8_t)(window & 0xFF));
-            out.push_back((uint8_t)(((window >> 4) & 0xF0) | (length - kMinMatch)));
-            for (size_t i = 0; i < length; ++i)
-                Insert(pos + i);
-            pos += length;
+    uint64_t end = base_ + filled_;
+    for (; inserted_ < from && inserted_ + kMinMatch <= end; ++inserted_)
+        Insert(inserted_, end);
+    for (uint64_t pos = from; pos < to; ++pos) {
+        size_t k = (size_t)(pos - from);
+        length_[k] = 0;
+        if (pos + kMinMatch > end)
+            continue;
+        const uint8_t* here = At(pos);
+        size_t limit = end - pos < kMaxMatch ? (size_t)(end - pos) : kMaxMatch;
+        Match best = {0, 0};
+        // The previous position's match, one byte on, is a match here too;
+        // when it reaches the limit, no candidate can beat it.
+        if (k > 0 && length_[k - 1] > kMinMatch) {
+            uint64_t c = pos - distance_[k - 1];
+            best = {MatchLength(At(c), here, limit), c};
         }
-        out[flagAt] = flags;
+        if (best.length < limit && pos + kLongKey <= end)
+            Walk(long_, Hash6(here), kLongChainSteps, pos, limit, &best);
+        if (best.length < kLongKey)
+            Walk(short_, Hash3(here), kShortChainSteps, pos, limit, &best);
+        if (best.length >= kMinMatch) {
+            length_[k] = (uint8_t)best.length;
+            distance_[k] = (uint16_t)(pos - best.from);
+        }
+        Insert(pos, end);
+        inserted_ = pos + 1;
     }
+}
+
+// The cheapest items for the block's `count` positions; an item may run up
+// to 15 bytes past them, where the next block takes over.
+void Packer::ChooseItems(size_t count)
+{
+    for (size_t k = count; k < count + kMaxMatch + 1; ++k)
+        cost_[k] = 0;
+    for (size_t k = count; k-- > 0;) {
+        uint32_t best = kLiteralBits + cost_[k + 1];
+        size_t choice = 1;
+        for (size_t n = kMinMatch; n <= length_[k]; ++n) {
+            uint32_t c = kMatchBits + cost_[k + n];
+            if (c <= best) {
+                best = c;
+                choice = n;
+            }
+        }
+        cost_[k] = best;
+        length_[k] = (uint8_t)choice;
+    }
+}
+
+// Writes the chosen items from parseAt_ on and moves parseAt_ past the last.
+bool Packer::EmitItems(size_t count)
+{
+    size_t k = 0;
+    while (k < count) {
+        uint64_t pos = parseAt_ + k;
+        size_t n = length_[k];
+        bool ok;
+        if (n == 1) {
+            ok = PutItem(true, *At(pos), 0);
+        } else {
+            uint32_t window = (uint32_t)((pos - distance_[k] + kStartPosition) % kWindow);
+            ok = PutItem(false, (uint8_t)(window & 0xFF),
+                         (uint8_t)(((window >> 4) & 0xF0) | (n - kMinMatch)));
+        }
+        if (!ok)
+            return false;
+        k += n;
+    }
+    parseAt_ += k;
+    return true;
+}
+
+bool Packer::PutItem(bool literal, uint8_t b0, uint8_t b1)
+{
+    if (literal) {
+        group_[0] |= (uint8_t)(1u << groupItems_);
+        group_[groupSize_++] = b0;
+    } else {
+        group_[groupSize_++] = b0;
+        group_[groupSize_++] = b1;
+    }
+    return ++groupItems_ < 8 || FlushGroup();
+}
+
+bool Packer::FlushGroup()
+{
+    if (groupItems_ > 0) {
+        memcpy(output_ + outputSize_, group_, groupSize_);
+        outputSize_ += groupSize_;
+    }
+    group_[0] = 0;
+    groupSize_ = 1;
+    groupItems_ = 0;
+    return outputSize_ < kOutputFlush || FlushOutput();
+}
+
+bool Packer::FlushOutput()
+{
+    bool ok = outputSize_ == 0 || write_(writeContext_, output_, outputSize_);
+    outputSize_ = 0;
+    return ok;
+}
+
+// Keeps the window behind the oldest position still to enter the chains.
+void Packer::Slide()
+{
+    uint64_t keep = inserted_ > kWindow ? inserted_ - kWindow : 0;
+    if (keep <= base_)
+        return;
+    size_t drop = (size_t)(keep - base_);
+    memmove(buffer_, buffer_ + drop, filled_ - drop);
+    filled_ -= drop;
+    base_ = keep;
+}
+
+SzddPackResult Packer::Run(uint64_t* length)
+{
+    SzddPackResult result = SzddPackResult::Ok;
+    for (;;) {
+        result = Fill();
+        if (result != SzddPackResult::Ok)
+            break;
+        uint64_t end = base_ + filled_;
+        if (parseAt_ >= end) {
+            if (!FlushGroup() || !FlushOutput())
+                result = SzddPackResult::WriteFailed;
+            break;
+        }
+        // Short of the end, every parsed position sees a whole match ahead.
+        uint64_t parseEnd = atEnd_ ? end : end - kMaxMatch;
+        size_t count = (size_t)(parseEnd - parseAt_);
+        FindMatches(parseAt_, parseEnd);
+        ChooseItems(count);
+        if (!EmitItems(count)) {
+            result = SzddPackResult::WriteFailed;
+            break;
+        }
+        Slide();
+    }
+    *length = total_;
+    return result;
+}
+
+struct MemoryInput {
+    const uint8_t* data;
+    size_t left;
+};
+
+long ReadMemory(void* context, uint8_t* buffer, size_t size)
+{
+    auto* in = (MemoryInput*)context;
+    size_t n = in->left < size ? in->left : size;
+    if (n > 0)
+        memcpy(buffer, in->data, n);
+    in->data += n;
+    in->left -= n;
+    return (long)n;
+}
+
+bool AppendToVector(void* context, const uint8_t* buffer, size_t size)
+{
+    auto* out = (std::vector<uint8_t>*)context;
+    out->insert(out->end(), buffer, buffer + size);
+    return true;
 }
 
 }  // namespace
 
+void SzddPackHeader(uint8_t missingChar, uint32_t length, uint8_t (&header)[kSzddPackHeaderSize])
+{
+    const uint8_t start[] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A'};
+    memcpy(header, start, sizeof(start));
+    header[9] = missingChar;
+    for (int i = 0; i < 4; ++i)
+        header[10 + i] = (uint8_t)(length >> (8 * i));
+}
+
+SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWriteFn write,
+                            void* writeContext, uint64_t* length)
+{
+    *length = 0;
+    Packer* packer = new (std::nothrow) Packer(read, readContext, write, writeContext);
+    if (packer == NULL)
+        return SzddPackResult::NoMemory;
+    SzddPackResult result = packer->Run(length);
+    delete packer;
+    return result;
+}
+
 std::vector<uint8_t> SzddCompress(const uint8_t* data, size_t size, uint8_t missingChar)
 {
-    std::vector<uint8_t> out = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', missingChar};
-    uint32_t length = (uint32_t)size;
-    for (int i = 0; i < 4; ++i)
-        out.push_back((uint8_t)(length >> (8 * i)));
+    uint8_t header[kSzddPackHeaderSize];
+    SzddPackHeader(missingChar, (uint32_t)size, header);
+    std::vector<uint8_t> out(header, header + sizeof(header));
     out.reserve(out.size() + size / 2 + 16);
-    Packer packer(data, size);
-    packer.Run(out);
+    MemoryInput in = {data, size};
+    uint64_t length = 0;
+    SzddPackData(ReadMemory, &in, AppendToVector, &out, &length);
     return out;
 }
 

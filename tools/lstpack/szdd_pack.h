@@ -8,9 +8,33 @@
 #include <string>
 #include <vector>
 
-// The whole SZDD file for `data`: header (mode 'A', `missingChar`, length)
-// and LZSS data found with hash chains over the 4 KiB window (matches of
-// 3 to 16 bytes, as COMPRESS writes them).
+constexpr size_t kSzddPackHeaderSize = 14;
+
+// The 14-byte header: signature, mode 'A', `missingChar` and the expanded
+// length.
+void SzddPackHeader(uint8_t missingChar, uint32_t length, uint8_t (&header)[kSzddPackHeaderSize]);
+
+// Read: fills up to `size` bytes, returns the count (0 at the end), or -1.
+typedef long (*SzddPackReadFn)(void* context, uint8_t* buffer, size_t size);
+// Write: writes all `size` bytes or returns false.
+typedef bool (*SzddPackWriteFn)(void* context, const uint8_t* buffer, size_t size);
+
+enum class SzddPackResult {
+    Ok,
+    ReadFailed,   // the reader reported an error
+    WriteFailed,  // the writer reported an error
+    TooLarge,     // the input went past 4 GiB - 1, the most the header can name
+    NoMemory      // the working buffers could not be allocated
+};
+
+// Compresses everything `read` gives into the LZSS data that follows the
+// header, handed to `write` in pieces; *length is the count of input bytes
+// read. Memory stays the same whatever the input's size, and the output
+// does not depend on how the reader splits the input.
+SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWriteFn write,
+                            void* writeContext, uint64_t* length);
+
+// The whole SZDD file for `data` held in memory: header and data.
 std::vector<uint8_t> SzddCompress(const uint8_t* data, size_t size, uint8_t missingChar);
 
 // The compressed file's name for a file name (no directory part), in
