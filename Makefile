@@ -57,6 +57,7 @@ check: deps style native win32 asan
 bench: native win32
 	cmake --build $(NATIVE) --target bench_expand
 	bench/scaling_bench.py $(NATIVE)/bin $(WIN32)/bin $(NATIVE)/scaling-work
+	cmake --build $(NATIVE) --target bench_pack
 
 fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)

@@ -6,11 +6,9 @@
 // the same match, and never reach into the spaces the window starts with.
 //
 // The input streams through a buffer of the window behind one block of
-// positions. For every position of the block the hash chains give the
-// longest match; then, since every item has a fixed cost (a literal 9 bits,
-// a match 17, its flag bit included) and every shorter length of a match is
-// a match too, a pass backwards over the block picks the cheapest sequence
-// of items exactly.
+// positions. Two hash chains give the longest match at a position; the
+// parse is lazy: a match is written only when the next position does not
+// offer a longer one, else a literal goes first.
 #include "szdd_pack.h"
 
 #include <string.h>
@@ -28,21 +26,20 @@ constexpr uint64_t kMaxLength = 0xFFFFFFFFu;
 
 // Two hash chains over the window: positions by their next six bytes, for
 // the long matches, and by their next three, walked only when no match of
-// six bytes turned up. Deeper walks find a little more and cost time.
-constexpr unsigned kHashBits = 13;
+// six bytes turned up. Deeper walks find a little more and cost time; wide
+// tables keep positions of other keys out of a chain.
+constexpr unsigned kHashBits = 16;
 constexpr size_t kLongKey = 6;
-constexpr int kLongChainSteps = 16;
-constexpr int kShortChainSteps = 8;
+constexpr int kLongChainSteps = 64;
+constexpr int kShortChainSteps = 32;
 
-// Positions parsed per round; the buffer holds the window behind them and
-// the longest match's reach ahead of the last one.
+// About one block of positions is parsed per round; the buffer holds the
+// window behind them and the reach of a match one position past the last.
+// The packer's whole state is about 700 KiB.
 constexpr size_t kBlock = size_t(1) << 16;
-constexpr size_t kBufferSize = kWindow + kBlock + kMaxMatch;
+constexpr size_t kBufferSize = kWindow + kBlock + kMaxMatch + 1;
 constexpr size_t kPad = 8;  // readable bytes past the buffer's end for wide loads
 constexpr size_t kOutputFlush = size_t(1) << 16;
-
-constexpr uint32_t kLiteralBits = 9;
-constexpr uint32_t kMatchBits = 17;
 
 inline uint32_t Hash3(const uint8_t* p)
 {
@@ -117,9 +114,8 @@ private:
     void Insert(uint64_t pos, uint64_t end);
     void Walk(const Chain& chain, uint32_t hash, int steps, uint64_t pos, size_t limit,
               Match* best) const;
-    void FindMatches(uint64_t from, uint64_t to);
-    void ChooseItems(size_t count);
-    bool EmitItems(size_t count);
+    Match Search(uint64_t pos, Match seed);
+    bool ParseBlock(uint64_t parseEnd);
     bool PutItem(bool literal, uint8_t b0, uint8_t b1);
     bool FlushGroup();
     bool FlushOutput();
@@ -142,13 +138,7 @@ private:
     Chain short_;
     uint64_t inserted_ = 0;  // positions below this are in the chains
 
-    // Per position of the block being parsed, from parseAt_ on: the longest
-    // match's length and distance, then the chosen item's length (1 for a
-    // literal) and the cost in bits from there to the block's end.
-    uint64_t parseAt_ = 0;
-    uint8_t length_[kBufferSize] = {};
-    uint16_t distance_[kBufferSize] = {};
-    uint32_t cost_[kBufferSize + kMaxMatch + 1] = {};
+    uint64_t parseAt_ = 0;  // the next position to write an item for
 
     // The group of up to eight items being built: flag byte, then the items.
     uint8_t group_[1 + 2 * 8] = {};
@@ -209,82 +199,57 @@ void Packer::Walk(const Chain& chain, uint32_t hash, int steps, uint64_t pos, si
     }
 }
 
-// Longest match for every position in [from, to), each position entering
-// the chains after its own search; positions that the previous block's last
-// item covered enter first.
-void Packer::FindMatches(uint64_t from, uint64_t to)
+// The longest match at `pos`, at least `seed`; every position before `pos`
+// enters the chains first.
+Match Packer::Search(uint64_t pos, Match seed)
 {
     uint64_t end = base_ + filled_;
-    for (; inserted_ < from && inserted_ + kMinMatch <= end; ++inserted_)
+    for (; inserted_ < pos && inserted_ + kMinMatch <= end; ++inserted_)
         Insert(inserted_, end);
-    for (uint64_t pos = from; pos < to; ++pos) {
-        size_t k = (size_t)(pos - from);
-        length_[k] = 0;
-        if (pos + kMinMatch > end)
+    if (pos + kMinMatch > end)
+        return {0, 0};
+    const uint8_t* here = At(pos);
+    size_t limit = end - pos < kMaxMatch ? (size_t)(end - pos) : kMaxMatch;
+    Match best = seed;
+    if (best.length < limit && pos + kLongKey <= end)
+        Walk(long_, Hash6(here), kLongChainSteps, pos, limit, &best);
+    if (best.length < kLongKey)
+        Walk(short_, Hash3(here), kShortChainSteps, pos, limit, &best);
+    return best.length >= kMinMatch ? best : Match{0, 0};
+}
+
+// Writes items from parseAt_ until it reaches parseEnd; the last may run
+// past it, by at most 15 bytes.
+bool Packer::ParseBlock(uint64_t parseEnd)
+{
+    uint64_t end = base_ + filled_;
+    uint64_t pos = parseAt_;
+    Match here = Search(pos, {0, 0});
+    while (pos < parseEnd) {
+        Match next = {0, 0};
+        if (here.length >= kMinMatch && pos + 1 < end) {
+            // The match here, one byte on, is a match at the next position.
+            Match seed = {0, 0};
+            if (here.length > kMinMatch)
+                seed = {here.length - 1, here.from + 1};
+            next = Search(pos + 1, seed);
+        }
+        if (here.length < kMinMatch || next.length > here.length) {
+            if (!PutItem(true, *At(pos), 0))
+                return false;
+            ++pos;
+            here = here.length < kMinMatch ? Search(pos, {0, 0}) : next;
             continue;
-        const uint8_t* here = At(pos);
-        size_t limit = end - pos < kMaxMatch ? (size_t)(end - pos) : kMaxMatch;
-        Match best = {0, 0};
-        // The previous position's match, one byte on, is a match here too;
-        // when it reaches the limit, no candidate can beat it.
-        if (k > 0 && length_[k - 1] > kMinMatch) {
-            uint64_t c = pos - distance_[k - 1];
-            best = {MatchLength(At(c), here, limit), c};
         }
-        if (best.length < limit && pos + kLongKey <= end)
-            Walk(long_, Hash6(here), kLongChainSteps, pos, limit, &best);
-        if (best.length < kLongKey)
-            Walk(short_, Hash3(here), kShortChainSteps, pos, limit, &best);
-        if (best.length >= kMinMatch) {
-            length_[k] = (uint8_t)best.length;
-            distance_[k] = (uint16_t)(pos - best.from);
-        }
-        Insert(pos, end);
-        inserted_ = pos + 1;
-    }
-}
-
-// The cheapest items for the block's `count` positions; an item may run up
-// to 15 bytes past them, where the next block takes over.
-void Packer::ChooseItems(size_t count)
-{
-    for (size_t k = count; k < count + kMaxMatch + 1; ++k)
-        cost_[k] = 0;
-    for (size_t k = count; k-- > 0;) {
-        uint32_t best = kLiteralBits + cost_[k + 1];
-        size_t choice = 1;
-        for (size_t n = kMinMatch; n <= length_[k]; ++n) {
-            uint32_t c = kMatchBits + cost_[k + n];
-            if (c <= best) {
-                best = c;
-                choice = n;
-            }
-        }
-        cost_[k] = best;
-        length_[k] = (uint8_t)choice;
-    }
-}
-
-// Writes the chosen items from parseAt_ on and moves parseAt_ past the last.
-bool Packer::EmitItems(size_t count)
-{
-    size_t k = 0;
-    while (k < count) {
-        uint64_t pos = parseAt_ + k;
-        size_t n = length_[k];
-        bool ok;
-        if (n == 1) {
-            ok = PutItem(true, *At(pos), 0);
-        } else {
-            uint32_t window = (uint32_t)((pos - distance_[k] + kStartPosition) % kWindow);
-            ok = PutItem(false, (uint8_t)(window & 0xFF),
-                         (uint8_t)(((window >> 4) & 0xF0) | (n - kMinMatch)));
-        }
-        if (!ok)
+        uint32_t window = (uint32_t)((here.from + kStartPosition) % kWindow);
+        if (!PutItem(false, (uint8_t)(window & 0xFF),
+                     (uint8_t)(((window >> 4) & 0xF0) | (here.length - kMinMatch))))
             return false;
-        k += n;
+        pos += here.length;
+        if (pos < parseEnd)
+            here = Search(pos, {0, 0});
     }
-    parseAt_ += k;
+    parseAt_ = pos;
     return true;
 }
 
@@ -344,12 +309,10 @@ SzddPackResult Packer::Run(uint64_t* length)
                 result = SzddPackResult::WriteFailed;
             break;
         }
-        // Short of the end, every parsed position sees a whole match ahead.
-        uint64_t parseEnd = atEnd_ ? end : end - kMaxMatch;
-        size_t count = (size_t)(parseEnd - parseAt_);
-        FindMatches(parseAt_, parseEnd);
-        ChooseItems(count);
-        if (!EmitItems(count)) {
+        // Short of the end, every parsed position and the one after it see a
+        // whole match ahead.
+        uint64_t parseEnd = atEnd_ ? end : end - kMaxMatch - 1;
+        if (!ParseBlock(parseEnd)) {
             result = SzddPackResult::WriteFailed;
             break;
         }
