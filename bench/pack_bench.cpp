@@ -1,8 +1,8 @@
-// Packing benchmark: `lstpack szdd` against Debian's mscompress on a 64 MB
+// Packing benchmark: `lstpack szdd` against Debian's mscompress on a 64 MiB
 // file made from the system's shared libraries, and on the C library and
 // the licence texts alone. Prints the speed (lstpack the best of a few runs,
 // mscompress one run, it takes a minute), the peak memory of each, lstpack's
-// peak memory on a 1 MB part of the same input beside the 64 MB one, the
+// peak memory on a 1 MiB part of the same input beside the 64 MiB one, the
 // packed sizes, and the ratios. Every packed file is expanded by msexpand
 // and compared with its original first.
 // Usage: pack_bench LSTPACK [WORK_DIR]
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     mkdir(small.c_str(), 0755);
     if (!MakeLibraryInput(work + "/LIBS.DLL", kInputSize) ||
         !MakeLibraryInput(small + "/LIBS.DLL", kSmallSize)) {
-        fputs("cannot gather 64 MB of shared libraries\n", stderr);
+        fputs("cannot gather 64 MiB of shared libraries\n", stderr);
         return 1;
     }
     std::string texts = work + "/texts";
@@ -109,10 +109,9 @@ int main(int argc, char** argv)
     }
 
     double mb = (double)kInputSize / 1e6;
-    printf(
-        "SZDD packing of %.1f MB of shared libraries (lstpack best of %d runs, mscompress one)\n",
-        mb, kRuns);
-    printf("  lstpack szdd  %7.2f MB/s   peak memory %6ld KiB (on 1 MB: %ld KiB)\n",
+    printf("SZDD packing of 64 MiB of shared libraries (lstpack best of %d runs, mscompress one)\n",
+           kRuns);
+    printf("  lstpack szdd  %7.2f MB/s   peak memory %6ld KiB (on 1 MiB: %ld KiB)\n",
            mb / ours.run.seconds, ours.run.peakKiB, smallOurs.run.peakKiB);
     printf("  mscompress    %7.2f MB/s   peak memory %6ld KiB\n", mb / theirs.run.seconds,
            theirs.run.peakKiB);
@@ -121,7 +120,7 @@ int main(int argc, char** argv)
     printf("  lstpack's peak memory: %.1f MiB (goal: at most 16 MiB)\n",
            (double)ours.run.peakKiB / 1024);
     printf("Packed sizes (goal: lstpack / mscompress at most 1)\n");
-    PrintSizes("64 MB of libraries", ours, theirs);
+    PrintSizes("64 MiB of libraries", ours, theirs);
     PrintSizes("libc.so.6", libcOurs, libcTheirs);
     PrintSizes("licence texts", textOurs, textTheirs);
     return 0;
