@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ bool PackBoth(const std::string& lstpack, const std::string& dir, const std::str
     std::string copy = theirsDir + "/" + name;
     if (ours->run.status != 0 || RunChild({"cp", original, copy}, nullptr).status != 0)
         return false;
-    theirs->run = RunChild({"mscompress", name}, "/dev/null", theirsDir.c_str());
     std::string theirsFile = copy + "_";
+    unlink(theirsFile.c_str());  // mscompress refuses to replace it
+    theirs->run = RunChild({"mscompress", name}, "/dev/null", theirsDir.c_str());
     std::string expanded = dir + "/expanded";
     for (const std::string& packed : {oursFile, theirsFile}) {
         if (RunChild({"sh", "-c", "msexpand < \"$0\" > \"$1\"", packed, expanded}, nullptr)

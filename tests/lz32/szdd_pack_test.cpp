@@ -3,7 +3,7 @@
 // the reader and the writer.
 #include <gtest/gtest.h>
 
-#include "lz32_test_files.h"
+#include "lz32_test_data.h"
 #include "szdd_pack.h"
 
 namespace {
