@@ -21,7 +21,8 @@ long ReadPieces(void* context, uint8_t* buffer, size_t size)
     if (in->pos >= in->failAfter)
         return -1;
     size_t n = std::min({size, in->piece, in->data->size() - in->pos, in->failAfter - in->pos});
-    memcpy(buffer, in->data->data() + in->pos, n);
+    if (n > 0)
+        memcpy(buffer, in->data->data() + in->pos, n);
     in->pos += n;
     return (long)n;
 }
