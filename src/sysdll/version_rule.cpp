@@ -46,6 +46,15 @@ int GetFixedVersionField(LPCSTR path, int selector, DWORD* out)
     return result;
 }
 
+int NewVersionWins(DWORD installedVersion, DWORD newVersion)
+{
+    WORD installedMajor = HIWORD(installedVersion), newMajor = HIWORD(newVersion);
+    WORD installedMinor = LOWORD(installedVersion), newMinor = LOWORD(newVersion);
+    if (installedMajor != newMajor)
+        return installedMajor < newMajor;
+    return installedMinor < newMinor;
+}
+
 int ShouldReplace(LPCSTR newCopy, LPCSTR installedFile)
 {
     if (installedFile == NULL)
@@ -63,13 +72,7 @@ int ShouldReplace(LPCSTR newCopy, LPCSTR installedFile)
     if (GetFixedVersionField(installedFile, VERSION_FILE_MS, &installedVersion)) {
         // A new copy without a record counts as version 0.0.
         GetFixedVersionField(newCopy, VERSION_FILE_MS, &newVersion);
-
-        WORD installedMajor = HIWORD(installedVersion), newMajor = HIWORD(newVersion);
-        WORD installedMinor = LOWORD(installedVersion), newMinor = LOWORD(newVersion);
-        if (installedMajor != newMajor)
-            answer = installedMajor < newMajor;
-        else
-            answer = installedMinor < newMinor;
+        answer = NewVersionWins(installedVersion, newVersion);
     }
 
     if (answer)

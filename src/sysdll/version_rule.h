@@ -21,6 +21,11 @@
 // set to 0 when the record was read but `selector` names no field.
 int GetFixedVersionField(LPCSTR path, int selector, DWORD* out);
 
+// The rule's comparison of two dwFileVersionMS values: 1 when the new
+// copy's major.minor is higher than the installed file's, both halves
+// compared as unsigned 16-bit numbers.
+int NewVersionWins(DWORD installedVersion, DWORD newVersion);
+
 // 1 when `installedFile` is to be replaced by `newCopy`: no installed file,
 // an installed file without a version, or a newer major.minor file version in
 // the new copy. On 1 an existing installed file has been set to

@@ -1,0 +1,18 @@
+// What differs between lstcheck's two builds: on Windows the command line
+// names Windows paths; natively it names host paths, which reach the
+// checked files through the Win32 layer's drives (Z: is the root).
+#ifndef LSTCHECK_HOST_IO_H
+#define LSTCHECK_HOST_IO_H
+
+#include <string>
+
+// The full Windows path of a path given on the command line; empty when it
+// cannot be reached.
+std::string ArgumentToWinPath(const std::string& argument);
+
+// A new, empty folder for scratch copies (its Windows path), or empty. It is
+// removed with everything in it by RemoveScratchFolder.
+std::string CreateScratchFolder();
+void RemoveScratchFolder(const std::string& winPath);
+
+#endif

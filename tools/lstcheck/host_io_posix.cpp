@@ -1,0 +1,46 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "host_io.h"
+#include "platform/posix/layer.h"
+
+std::string ArgumentToWinPath(const std::string& argument)
+{
+    std::string host = argument;
+    if (host.empty())
+        return "";
+    if (host[0] != '/') {
+        char current[4096];
+        if (getcwd(current, sizeof(current)) == NULL)
+            return "";
+        host = std::string(current) + "/" + host;
+    }
+    return layer::ToWinPath(host);
+}
+
+std::string CreateScratchFolder()
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != NULL && *tmp != '\0' ? tmp : "/tmp") +
+                          "/lstcheck-XXXXXX";
+    if (mkdtemp(&pattern[0]) == NULL)
+        return "";
+    std::string win = layer::ToWinPath(pattern);
+    if (win.empty())
+        rmdir(pattern.c_str());
+    return win;
+}
+
+void RemoveScratchFolder(const std::string& winPath)
+{
+    std::string host;
+    DWORD error = 0;
+    if (winPath.empty() ||
+        !layer::ToHostPath(winPath.c_str(), layer::Lookup::Existing, host, &error))
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(host, ignored);
+}

@@ -1,0 +1,418 @@
+#include "list_check.h"
+
+#include <algorithm>
+
+#include "listfile/list_entry.h"
+#include "messages/string_ids.h"
+#include "paths/file_probe.h"
+#include "paths/path_ops.h"
+#include "target_names.h"
+
+namespace {
+
+// Name fields of the Files pass, as it splits its lines.
+#define FILES_NAME_WIDTH 256
+#define PATH_LIMIT (MAX_PATH - 1)
+#define SWEEP_PATTERN "MFC*.DLL"
+
+const char* const kHeaders[] = {"[Params]", "[Files]", "[MFCDLL]"};
+
+enum Pass { PASS_MFCDLL, PASS_FILES };
+
+struct Entry {
+    Pass pass;
+    int line;
+    std::string source;
+    std::string target;
+    bool fits;  // the splitter took the line
+};
+
+// The two passes test headers each in its own way.
+bool IsFilesPassHeader(const std::string& text, const char* header)
+{
+    return IsHeaderLine(text.c_str(), header) != 0;
+}
+
+bool IsMfcDllPassHeader(const std::string& text, const char* header)
+{
+    return lstrcmpiA(text.c_str(), header) == 0;
+}
+
+bool IsAnyHeader(const std::string& text)
+{
+    for (const char* header : kHeaders)
+        if (IsFilesPassHeader(text, header) || IsMfcDllPassHeader(text, header))
+            return true;
+    return false;
+}
+
+std::string Join(const std::string& dir, const std::string& name)
+{
+    if (!dir.empty() && dir.back() != '\\')
+        return dir + "\\" + name;
+    return dir + name;
+}
+
+std::string LoadName(UINT id)
+{
+    CHAR text[MAX_PATH];
+    ZeroMemory(text, sizeof(text));
+    LoadStringA(GetModuleHandleA(NULL), id, text, MAX_PATH);
+    return text;
+}
+
+template <int Width>
+Entry SplitEntry(Pass pass, const ListPiece& piece)
+{
+    ListEntry<Width> split;
+    int fits = ParseListEntry(piece.text.c_str(), split);
+    return Entry{pass, piece.line, split.source, split.target, fits != 0};
+}
+
+// Lines as the MFCDLL pass takes them: everything below "[MFCDLL]".
+void CollectMfcDllEntries(const std::vector<ListPiece>& pieces, Findings& findings,
+                          std::vector<Entry>& entries)
+{
+    bool inSection = false;
+    for (const ListPiece& piece : pieces) {
+        if (IsMfcDllPassHeader(piece.text, "[Files]") ||
+            IsMfcDllPassHeader(piece.text, "[Params]")) {
+            if (inSection)
+                findings.Add(FOUND_AFTER_MFCDLL, piece.line,
+                             piece.text + " below [MFCDLL] starts no section: the lines under it "
+                                          "are installed by the MFCDLL pass");
+            continue;
+        }
+        if (IsMfcDllPassHeader(piece.text, "[MFCDLL]")) {
+            inSection = true;
+            continue;
+        }
+        if (inSection)
+            entries.push_back(SplitEntry<MAX_PATH>(PASS_MFCDLL, piece));
+    }
+}
+
+// Lines as the Files pass takes them: from "[Files]" up to "[MFCDLL]".
+void CollectFilesEntries(const std::vector<ListPiece>& pieces, std::vector<Entry>& entries)
+{
+    bool inSection = false;
+    for (const ListPiece& piece : pieces) {
+        if (IsFilesPassHeader(piece.text, "[Files]")) {
+            inSection = true;
+            continue;
+        }
+        if (IsFilesPassHeader(piece.text, "[Params]"))
+            continue;
+        if (IsFilesPassHeader(piece.text, "[MFCDLL]"))
+            return;
+        if (inSection)
+            entries.push_back(SplitEntry<FILES_NAME_WIDTH>(PASS_FILES, piece));
+    }
+}
+
+// Lines that no pass reads as the author meant them.
+void CheckLineShapes(const std::vector<ListPiece>& pieces, Findings& findings)
+{
+    bool headerSeen = false;
+    for (const ListPiece& piece : pieces) {
+        if (IsAnyHeader(piece.text)) {
+            headerSeen = true;
+            continue;
+        }
+        size_t first = piece.text.find_first_not_of(" \t");
+        size_t last = piece.text.find_last_not_of(" \t");
+        if (first != std::string::npos &&
+            IsAnyHeader(piece.text.substr(first, last - first + 1)))
+            findings.Add(FOUND_HEADER_WITH_BLANK, piece.line,
+                         "blanks or tabs around the header make it an entry line");
+        if (!headerSeen)
+            findings.Add(FOUND_OUTSIDE_SECTION, piece.line,
+                         "the line stands above the first header, so no pass reads it");
+    }
+}
+
+class EntryChecker {
+public:
+    EntryChecker(const CheckFolders& folders, Findings& findings)
+        : folders_(folders), findings_(findings), extractorLooked_(false)
+    {
+        expandPath_ = Join(folders.scratch, "EXPAND.TMP");
+        libraryDir_ = Join(folders.scratch, "LIB");
+        archiveOutDir_ = Join(folders.scratch, "OUT");
+        sweepDir_ = Join(folders.scratch, "SWEEP");
+        CreateDirectoryA(libraryDir_.c_str(), NULL);
+        CreateDirectoryA(archiveOutDir_.c_str(), NULL);
+        CreateDirectoryA(sweepDir_.c_str(), NULL);
+        extractor_ = MediumExtractor{EXTRACTOR_MISSING, NULL, NULL};
+    }
+
+    ~EntryChecker() { UnloadMediumExtractor(extractor_); }
+
+    void CheckRuntimeDll(UINT packedId, UINT unpackedId, std::vector<PlanEntry>& plan);
+
+    // Checks one entry; true when the tool would install it, false when it
+    // fails there and its pass stops.
+    bool CheckEntry(const Entry& entry, PlanEntry& planned);
+
+private:
+    bool CheckSource(const Entry& entry, const std::string& sourcePath);
+    bool CheckArchiveEntry(const Entry& entry);
+    bool CheckTarget(const Entry& entry, const std::string& sourcePath);
+    bool ExpandSource(int line, const std::string& name, const std::string& path,
+                      PlanEntry& planned);
+    bool SweepTakes(const std::string& target);
+
+    const CheckFolders& folders_;
+    Findings& findings_;
+    std::string expandPath_, libraryDir_, archiveOutDir_, sweepDir_;
+    bool extractorLooked_;
+    MediumExtractor extractor_;
+};
+
+bool EntryChecker::ExpandSource(int line, const std::string& name, const std::string& path,
+                                PlanEntry& planned)
+{
+    DWORD size = 0;
+    LONG copied = 0;
+    int probe = ProbeSource(path.c_str(), expandPath_.c_str(), &size, &copied);
+    if (probe == PROBE_DAMAGED) {
+        findings_.Add(FOUND_DAMAGED_COMPRESSED, line,
+                      name + " has a damaged compressed header; the tool refuses it");
+        return false;
+    }
+    if (probe == PROBE_SHORT) {
+        findings_.Add(FOUND_DAMAGED_COMPRESSED, line,
+                      name + " does not expand in full: its header names " + std::to_string(size) +
+                          " bytes, LZ32 gives " +
+                          (copied < 0 ? "error " + std::to_string(copied)
+                                      : std::to_string(copied) + " bytes"));
+        return false;
+    }
+    planned.kind = probe == PROBE_SZDD ? KIND_SZDD : KIND_PLAIN;
+    planned.sizeKnown = true;
+    planned.size = size;
+    return true;
+}
+
+void EntryChecker::CheckRuntimeDll(UINT packedId, UINT unpackedId, std::vector<PlanEntry>& plan)
+{
+    std::string packed = LoadName(packedId);
+    std::string unpacked = LoadName(unpackedId);
+    std::string probePath = Join(folders_.medium, packed);
+    if (!FileExists(probePath.c_str())) {
+        findings_.Add(FOUND_RUNTIME_DLL_MISSING, 0,
+                      packed + " is not on the medium, so the tool leaves " + unpacked +
+                          " of the system directory as it is");
+        return;
+    }
+    PlanEntry planned{"runtime", 0, packed, unpacked, KIND_PLAIN, false, 0, true, {}};
+    if (ExpandSource(0, packed, probePath, planned)) {
+        DecideSystemCopy(expandPath_.c_str(), Join(folders_.system, unpacked).c_str(),
+                         planned.system);
+        plan.push_back(planned);
+    }
+    DeleteFileA(expandPath_.c_str());
+}
+
+bool EntryChecker::CheckSource(const Entry& entry, const std::string& sourcePath)
+{
+    if (entry.source.empty()) {
+        findings_.Add(FOUND_MISSING_SOURCE, entry.line, "the line names no source file");
+        return false;
+    }
+    if (sourcePath.size() > PATH_LIMIT) {
+        findings_.Add(FOUND_NAME_TOO_LONG, entry.line,
+                      "the source path " + sourcePath + " has " +
+                          std::to_string(sourcePath.size()) + " characters, over 259");
+        return false;
+    }
+    if (!FileExists(sourcePath.c_str())) {
+        findings_.Add(FOUND_MISSING_SOURCE, entry.line, entry.source + " is not on the medium");
+        return false;
+    }
+    return true;
+}
+
+bool EntryChecker::CheckArchiveEntry(const Entry& entry)
+{
+    std::string library = LoadName(IDS_EXTRACTOR_DLL);
+    if (!extractorLooked_) {
+        LoadMediumExtractor(folders_.medium.c_str(), library.c_str(), libraryDir_.c_str(),
+                            extractor_);
+        extractorLooked_ = true;
+    }
+    switch (extractor_.state) {
+    case EXTRACTOR_MISSING:
+        findings_.Add(FOUND_NO_EXTRACTOR, entry.line,
+                      entry.source + " needs " + library + ", which is not on the medium");
+        return false;
+    case EXTRACTOR_NOT_LOADED:
+        findings_.Add(FOUND_NO_EXTRACTOR, entry.line,
+                      entry.source + " needs " + library + ", which does not load");
+        return false;
+    case EXTRACTOR_NO_ENTRY:
+        findings_.Add(FOUND_NO_EXTRACTOR, entry.line,
+                      entry.source + " needs " + library + ", which has no " +
+                          EXTRACTOR_ENTRY_NAME);
+        return false;
+    default: break;
+    }
+    if (!CheckArchive(extractor_, folders_.medium.c_str(), archiveOutDir_.c_str(),
+                      entry.source.c_str())) {
+        findings_.Add(FOUND_LSZ_REFUSED, entry.line,
+                      library + " refuses " + entry.source + " when asked to check it");
+        return false;
+    }
+    return true;
+}
+
+bool EntryChecker::CheckTarget(const Entry& entry, const std::string& sourcePath)
+{
+    if (entry.target.empty()) {
+        findings_.Add(FOUND_NO_TARGET, entry.line,
+                      "the line names no target, so the tool has no file to write");
+        return false;
+    }
+    if (IsDeviceName(entry.target))
+        findings_.Add(FOUND_DEVICE_NAME, entry.line,
+                      "Windows takes " + entry.target + " for a device, not a file");
+    if (folders_.dest.empty())
+        return true;
+    std::string destPath = Join(folders_.dest, entry.target);
+    if (destPath.size() > PATH_LIMIT) {
+        findings_.Add(FOUND_NAME_TOO_LONG, entry.line,
+                      "the target path " + destPath + " has " + std::to_string(destPath.size()) +
+                          " characters, over 259");
+        return false;
+    }
+    if (ComparablePath(destPath) == ComparablePath(sourcePath))
+        findings_.Add(FOUND_TARGET_IS_SOURCE, entry.line,
+                      entry.target + " is the source file itself; installing it empties it");
+    return true;
+}
+
+// Whether MFC*.DLL, as the platform matches it, finds a file of that name.
+bool EntryChecker::SweepTakes(const std::string& target)
+{
+    if (target.find_first_of("\\/") != std::string::npos)
+        return false;  // written below the destination directory, which the sweep does not search
+    std::string probe = Join(sweepDir_, target);
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return true;  // no name to test: nothing said
+    CloseHandle(file);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(Join(sweepDir_, SWEEP_PATTERN).c_str(), &found);
+    bool matched = search != INVALID_HANDLE_VALUE;
+    if (matched)
+        FindClose(search);
+    DeleteFileA(probe.c_str());
+    return matched;
+}
+
+bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
+{
+    planned = PlanEntry{entry.pass == PASS_MFCDLL ? "mfcdll" : "files",
+                        entry.line,
+                        entry.source,
+                        entry.target,
+                        KIND_PLAIN,
+                        false,
+                        0,
+                        false,
+                        {}};
+    if (!entry.fits) {
+        findings_.Add(FOUND_NAME_TOO_LONG, entry.line,
+                      "a name on the line is longer than 255 characters, the most the Files "
+                      "pass takes; the pass stops here");
+        return false;
+    }
+    std::string sourcePath = Join(folders_.medium, entry.source);
+    bool sourceOk = CheckSource(entry, sourcePath);
+    if (IsExtractorEntry(entry.source.c_str())) {
+        planned.kind = KIND_LSZ;
+        return sourceOk && CheckArchiveEntry(entry);
+    }
+
+    bool targetOk = CheckTarget(entry, sourcePath);
+    bool installs = sourceOk && targetOk &&
+                    ExpandSource(entry.line, entry.source, sourcePath, planned);
+    if (entry.pass == PASS_MFCDLL && targetOk && !IsDeviceName(entry.target)) {
+        if (!SweepTakes(entry.target))
+            findings_.Add(FOUND_MFCDLL_NOT_SWEPT, entry.line,
+                          entry.target + " does not match " SWEEP_PATTERN
+                                         ", so the sweep leaves it in the destination directory");
+        else if (installs) {
+            planned.toSystem = true;
+            DecideSystemCopy(expandPath_.c_str(), Join(folders_.system, entry.target).c_str(),
+                             planned.system);
+        }
+    }
+    DeleteFileA(expandPath_.c_str());
+    return installs;
+}
+
+void CheckDuplicateTargets(const std::vector<Entry>& entries, Findings& findings)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& later = entries[i];
+        if (!later.fits || later.target.empty() || IsExtractorEntry(later.source.c_str()))
+            continue;
+        for (size_t j = 0; j < i; ++j) {
+            const Entry& earlier = entries[j];
+            if (earlier.fits && !earlier.target.empty() &&
+                !IsExtractorEntry(earlier.source.c_str()) &&
+                ComparablePath(earlier.target) == ComparablePath(later.target)) {
+                findings.Add(FOUND_DUPLICATE_TARGET, later.line,
+                             later.target + " is written by line " + std::to_string(earlier.line) +
+                                 " too");
+                break;
+            }
+        }
+    }
+}
+
+// Installs a pass's entries in order up to the first that fails.
+void PlanPass(EntryChecker& checker, const std::vector<Entry>& entries, Pass pass,
+              std::vector<PlanEntry>& plan)
+{
+    bool failed = false;
+    size_t first = plan.size();
+    for (const Entry& entry : entries) {
+        if (entry.pass != pass)
+            continue;
+        PlanEntry planned;
+        bool installs = checker.CheckEntry(entry, planned);
+        if (!failed && installs)
+            plan.push_back(planned);
+        failed = failed || !installs;
+    }
+    // A failed MFCDLL pass ends before its sweep.
+    if (failed)
+        for (size_t i = first; i < plan.size(); ++i)
+            plan[i].toSystem = false;
+}
+
+}  // namespace
+
+void CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders,
+               Findings& findings, std::vector<PlanEntry>& plan)
+{
+    CheckLineShapes(pieces, findings);
+
+    std::vector<Entry> entries;
+    CollectMfcDllEntries(pieces, findings, entries);
+    CollectFilesEntries(pieces, entries);
+
+    EntryChecker checker(folders, findings);
+    checker.CheckRuntimeDll(IDS_MFC30_PACKED, IDS_MFC30_DLL, plan);
+    checker.CheckRuntimeDll(IDS_MSVCRT20_PACKED, IDS_MSVCRT20_DLL, plan);
+    PlanPass(checker, entries, PASS_MFCDLL, plan);
+    PlanPass(checker, entries, PASS_FILES, plan);
+
+    std::vector<Entry> byLine = entries;
+    std::stable_sort(byLine.begin(), byLine.end(),
+                     [](const Entry& a, const Entry& b) { return a.line < b.line; });
+    CheckDuplicateTargets(byLine, findings);
+}

@@ -1,0 +1,40 @@
+// The checks on a list file's lines and entries, and the plan: what each
+// job of the tool will install from the medium, in the tool's order.
+#ifndef LSTCHECK_LIST_CHECK_H
+#define LSTCHECK_LIST_CHECK_H
+
+#include <string>
+#include <vector>
+
+#include "findings.h"
+#include "list_lines.h"
+#include "medium_probe.h"
+
+// Windows paths of the folders a check looks at.
+struct CheckFolders {
+    std::string medium;   // where the tool's program and the sources sit
+    std::string system;   // whose DLLs the version rule weighs
+    std::string dest;     // the destination directory, when it is known; else empty
+    std::string scratch;  // lstcheck's own, for expanded copies
+};
+
+#define KIND_PLAIN "plain"
+#define KIND_SZDD "szdd"
+#define KIND_LSZ "lsz"
+
+struct PlanEntry {
+    const char* pass;  // "runtime", "mfcdll" or "files"
+    int line;          // 0 for the run-time DLLs
+    std::string source;
+    std::string target;
+    const char* kind;
+    bool sizeKnown;
+    DWORD size;
+    bool toSystem;  // offered to the system directory
+    SystemDecision system;
+};
+
+void CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders,
+               Findings& findings, std::vector<PlanEntry>& plan);
+
+#endif

@@ -1,0 +1,111 @@
+#include "medium_probe.h"
+
+#include "expand/source_header.h"
+#include "paths/path_ops.h"
+#include "sysdll/version_rule.h"
+
+#define CHECK_MODE 0
+#define CHECK_RESERVED 0
+
+static DWORD PlainSize(LPCSTR path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD size = GetFileSize(file, NULL);
+    CloseHandle(file);
+    return size;
+}
+
+int ProbeSource(LPCSTR sourcePath, LPCSTR scratchPath, DWORD* size, LONG* copied)
+{
+    DWORD named = 0;
+    int header = ReadSourceHeader(sourcePath, &named);
+    if (header == SOURCE_DAMAGED)
+        return PROBE_DAMAGED;
+
+    OFSTRUCT openBuffer;
+    ZeroMemory(&openBuffer, sizeof(openBuffer));
+    openBuffer.cBytes = sizeof(openBuffer);
+    CHAR source[MAX_PATH];
+    CHAR scratch[MAX_PATH];
+    lstrcpyA(source, sourcePath);
+    lstrcpyA(scratch, scratchPath);
+    INT in = LZOpenFileA(source, &openBuffer, OF_READ);
+    INT out = in >= 0 ? LZOpenFileA(scratch, &openBuffer, OF_CREATE | OF_WRITE) : -1;
+    *copied = in >= 0 && out >= 0 ? LZCopy(in, out) : LZERROR_BADINHANDLE;
+    if (in >= 0)
+        LZClose(in);
+    if (out >= 0)
+        LZClose(out);
+
+    if (header == SOURCE_NOT_COMPRESSED) {
+        *size = PlainSize(sourcePath);
+        return PROBE_PLAIN;
+    }
+    *size = named;
+    return *copied >= 0 && (DWORD)*copied == named ? PROBE_SZDD : PROBE_SHORT;
+}
+
+void LoadMediumExtractor(LPCSTR mediumDir, LPCSTR libraryName, LPCSTR copyDir,
+                         MediumExtractor& extractor)
+{
+    extractor.state = EXTRACTOR_MISSING;
+    extractor.module = NULL;
+    extractor.entryPoint = NULL;
+
+    CHAR onMedium[MAX_PATH];
+    CHAR copy[MAX_PATH];
+    if (!BuildFilePath(onMedium, mediumDir, libraryName) ||
+        !BuildFilePath(copy, copyDir, libraryName) || !CopyFileA(onMedium, copy, FALSE))
+        return;
+
+    extractor.state = EXTRACTOR_NOT_LOADED;
+    extractor.module = LoadLibraryA(copy);
+    if (extractor.module == NULL)
+        return;
+    extractor.entryPoint = (ZKEXTRACTFILE)(void*)GetProcAddress(extractor.module,
+                                                                EXTRACTOR_ENTRY_NAME);
+    extractor.state = extractor.entryPoint != NULL ? EXTRACTOR_READY : EXTRACTOR_NO_ENTRY;
+}
+
+void UnloadMediumExtractor(MediumExtractor& extractor)
+{
+    if (extractor.module != NULL)
+        FreeLibrary(extractor.module);
+    extractor.module = NULL;
+    extractor.entryPoint = NULL;
+}
+
+LONG CheckArchive(const MediumExtractor& extractor, LPCSTR mediumDir, LPCSTR outDir,
+                  LPCSTR sourceName)
+{
+    return extractor.entryPoint(NULL, mediumDir, outDir, sourceName, CHECK_RESERVED, CHECK_MODE);
+}
+
+// The rule of ShouldReplace step by step, reading both versions for the
+// report, without the attribute change that prepares the installed file for
+// the copy.
+void DecideSystemCopy(LPCSTR newCopy, LPCSTR installedFile, SystemDecision& out)
+{
+    out.installedVersion = 0;
+    out.newVersion = 0;
+    out.installedHasVersion = FALSE;
+    out.newHasVersion = GetFixedVersionField(newCopy, VERSION_FILE_MS, &out.newVersion) != 0;
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(installedFile, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        out.decision = DECISION_NEW;
+        return;
+    }
+    FindClose(search);
+
+    out.installedHasVersion =
+        GetFixedVersionField(installedFile, VERSION_FILE_MS, &out.installedVersion) != 0;
+    if (!out.installedHasVersion || NewVersionWins(out.installedVersion, out.newVersion))
+        out.decision = DECISION_REPLACE;
+    else
+        out.decision = DECISION_KEEP;
+}

@@ -1,0 +1,87 @@
+#include "report.h"
+
+namespace {
+
+// Windows-1252 0x80-0x9F; 0 where the code page has no character.
+const unsigned short kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::string Version(BOOL known, DWORD version)
+{
+    if (!known)
+        return "null";
+    return "\"" + std::to_string(HIWORD(version)) + "." + std::to_string(LOWORD(version)) + "\"";
+}
+
+const char* DecisionName(int decision)
+{
+    switch (decision) {
+    case DECISION_NEW: return "new";
+    case DECISION_REPLACE: return "replace";
+    default: return "keep";
+    }
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        unsigned code = c;
+        if (c >= 0x80 && c <= 0x9F)
+            code = kHighControls[c - 0x80] != 0 ? kHighControls[c - 0x80] : c;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (code >= 0x20 && code < 0x7F) {
+            out += (char)c;
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\u%04x", code);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+void WriteFindingLines(FILE* out, const std::string& listName, const std::vector<Finding>& found)
+{
+    for (const Finding& f : found) {
+        std::string where = listName + (f.line > 0 ? ":" + std::to_string(f.line) : "");
+        fprintf(out, "%s: %s: %s: %s\n", where.c_str(), SeverityName(FindingSeverity(f.code)),
+                FindingName(f.code), f.message.c_str());
+    }
+}
+
+void WriteJson(FILE* out, const std::string& listName, const std::string& mediumName,
+               const std::vector<Finding>& found, const std::vector<PlanEntry>& plan)
+{
+    fprintf(out, "{\"list\": %s, \"medium\": %s, \"findings\": [", JsonString(listName).c_str(),
+            JsonString(mediumName).c_str());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Finding& f = found[i];
+        fprintf(out, "%s\n  {\"code\": \"%s\", \"severity\": \"%s\", \"line\": %d, \"message\": %s}",
+                i ? "," : "", FindingName(f.code), SeverityName(FindingSeverity(f.code)), f.line,
+                JsonString(f.message).c_str());
+    }
+    fprintf(out, "], \"plan\": [");
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const PlanEntry& p = plan[i];
+        std::string size = p.sizeKnown ? std::to_string(p.size) : "null";
+        std::string system = "null";
+        if (p.toSystem)
+            system = "{\"installed\": " +
+                     Version(p.system.installedHasVersion, p.system.installedVersion) +
+                     ", \"new\": " + Version(p.system.newHasVersion, p.system.newVersion) +
+                     ", \"decision\": \"" + DecisionName(p.system.decision) + "\"}";
+        fprintf(out,
+                "%s\n  {\"pass\": \"%s\", \"line\": %d, \"source\": %s, \"target\": %s, "
+                "\"kind\": \"%s\", \"size\": %s, \"system\": %s}",
+                i ? "," : "", p.pass, p.line, JsonString(p.source).c_str(),
+                JsonString(p.target).c_str(), p.kind, size.c_str(), system.c_str());
+    }
+    fprintf(out, "]}\n");
+}
