@@ -46,7 +46,7 @@ const char* SeverityName(Severity severity)
 void Findings::Add(FindingCode code, int line, const std::string& message)
 {
     for (const Finding& f : found_)
-        if (f.code == code && f.line == line)
+        if (f.code == code && f.line == line && f.message == message)
             return;
     found_.push_back(Finding{code, line, message});
 }

@@ -42,8 +42,8 @@ struct Finding {
 
 class Findings {
 public:
-    // Adds a finding; a second one of the same code on the same line is
-    // dropped, so that a line cut into pieces is reported once.
+    // Adds a finding; the same finding again is dropped, so that a line cut
+    // into pieces is reported once.
     void Add(FindingCode code, int line, const std::string& message);
     // Findings ordered by line; those of one line in the order found.
     std::vector<Finding> Sorted() const;

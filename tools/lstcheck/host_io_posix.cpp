@@ -24,8 +24,8 @@ std::string ArgumentToWinPath(const std::string& argument)
 std::string CreateScratchFolder()
 {
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != NULL && *tmp != '\0' ? tmp : "/tmp") +
-                          "/lstcheck-XXXXXX";
+    std::string pattern =
+        std::string(tmp != NULL && *tmp != '\0' ? tmp : "/tmp") + "/lstcheck-XXXXXX";
     if (mkdtemp(&pattern[0]) == NULL)
         return "";
     std::string win = layer::ToWinPath(pattern);

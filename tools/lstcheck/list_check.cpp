@@ -13,6 +13,10 @@ namespace {
 // Name fields of the Files pass, as it splits its lines.
 #define FILES_NAME_WIDTH 256
 #define PATH_LIMIT (MAX_PATH - 1)
+// LZ32 opens files through OpenFile, whose record holds a path of at most
+// 127 characters (OFS_MAXPATHNAME, 128, with its NUL): a longer source or
+// destination path does not open.
+#define LZ_PATH_LIMIT 127
 #define SWEEP_PATTERN "MFC*.DLL"
 
 const char* const kHeaders[] = {"[Params]", "[Files]", "[MFCDLL]"};
@@ -79,8 +83,9 @@ void CollectMfcDllEntries(const std::vector<ListPiece>& pieces, Findings& findin
             IsMfcDllPassHeader(piece.text, "[Params]")) {
             if (inSection)
                 findings.Add(FOUND_AFTER_MFCDLL, piece.line,
-                             piece.text + " below [MFCDLL] starts no section: the lines under it "
-                                          "are installed by the MFCDLL pass");
+                             piece.text +
+                                 " below [MFCDLL] starts no section: the lines under it "
+                                 "are installed by the MFCDLL pass");
             continue;
         }
         if (IsMfcDllPassHeader(piece.text, "[MFCDLL]")) {
@@ -121,8 +126,7 @@ void CheckLineShapes(const std::vector<ListPiece>& pieces, Findings& findings)
         }
         size_t first = piece.text.find_first_not_of(" \t");
         size_t last = piece.text.find_last_not_of(" \t");
-        if (first != std::string::npos &&
-            IsAnyHeader(piece.text.substr(first, last - first + 1)))
+        if (first != std::string::npos && IsAnyHeader(piece.text.substr(first, last - first + 1)))
             findings.Add(FOUND_HEADER_WITH_BLANK, piece.line,
                          "blanks or tabs around the header make it an entry line");
         if (!headerSeen)
@@ -130,6 +134,22 @@ void CheckLineShapes(const std::vector<ListPiece>& pieces, Findings& findings)
                          "the line stands above the first header, so no pass reads it");
     }
 }
+
+// Reports a path over `limit` characters; true when it fits.
+bool PathFits(Findings& findings, int line, const char* what, const std::string& path, size_t limit,
+              const char* why)
+{
+    if (path.size() <= limit)
+        return true;
+    findings.Add(FOUND_NAME_TOO_LONG, line,
+                 std::string("the ") + what + " path " + path + " has " +
+                     std::to_string(path.size()) + " characters, over " + std::to_string(limit) +
+                     why);
+    return false;
+}
+
+#define WHY_TOOL ""
+#define WHY_LZ32 ", the most LZ32 opens"
 
 class EntryChecker {
 public:
@@ -206,7 +226,8 @@ void EntryChecker::CheckRuntimeDll(UINT packedId, UINT unpackedId, std::vector<P
         return;
     }
     PlanEntry planned{"runtime", 0, packed, unpacked, KIND_PLAIN, false, 0, true, {}};
-    if (ExpandSource(0, packed, probePath, planned)) {
+    if (PathFits(findings_, 0, "source", probePath, LZ_PATH_LIMIT, WHY_LZ32) &&
+        ExpandSource(0, packed, probePath, planned)) {
         DecideSystemCopy(expandPath_.c_str(), Join(folders_.system, unpacked).c_str(),
                          planned.system);
         plan.push_back(planned);
@@ -220,12 +241,8 @@ bool EntryChecker::CheckSource(const Entry& entry, const std::string& sourcePath
         findings_.Add(FOUND_MISSING_SOURCE, entry.line, "the line names no source file");
         return false;
     }
-    if (sourcePath.size() > PATH_LIMIT) {
-        findings_.Add(FOUND_NAME_TOO_LONG, entry.line,
-                      "the source path " + sourcePath + " has " +
-                          std::to_string(sourcePath.size()) + " characters, over 259");
+    if (!PathFits(findings_, entry.line, "source", sourcePath, PATH_LIMIT, WHY_TOOL))
         return false;
-    }
     if (!FileExists(sourcePath.c_str())) {
         findings_.Add(FOUND_MISSING_SOURCE, entry.line, entry.source + " is not on the medium");
         return false;
@@ -251,9 +268,9 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry)
                       entry.source + " needs " + library + ", which does not load");
         return false;
     case EXTRACTOR_NO_ENTRY:
-        findings_.Add(FOUND_NO_EXTRACTOR, entry.line,
-                      entry.source + " needs " + library + ", which has no " +
-                          EXTRACTOR_ENTRY_NAME);
+        findings_.Add(
+            FOUND_NO_EXTRACTOR, entry.line,
+            entry.source + " needs " + library + ", which has no " + EXTRACTOR_ENTRY_NAME);
         return false;
     default: break;
     }
@@ -279,12 +296,8 @@ bool EntryChecker::CheckTarget(const Entry& entry, const std::string& sourcePath
     if (folders_.dest.empty())
         return true;
     std::string destPath = Join(folders_.dest, entry.target);
-    if (destPath.size() > PATH_LIMIT) {
-        findings_.Add(FOUND_NAME_TOO_LONG, entry.line,
-                      "the target path " + destPath + " has " + std::to_string(destPath.size()) +
-                          " characters, over 259");
+    if (!PathFits(findings_, entry.line, "target", destPath, LZ_PATH_LIMIT, WHY_LZ32))
         return false;
-    }
     if (ComparablePath(destPath) == ComparablePath(sourcePath))
         findings_.Add(FOUND_TARGET_IS_SOURCE, entry.line,
                       entry.target + " is the source file itself; installing it empties it");
@@ -335,9 +348,13 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
         return sourceOk && CheckArchiveEntry(entry);
     }
 
+    // The tool opens the source first: a missing one fails the entry whatever
+    // its target.
+    if (!sourceOk ||
+        !PathFits(findings_, entry.line, "source", sourcePath, LZ_PATH_LIMIT, WHY_LZ32))
+        return false;
     bool targetOk = CheckTarget(entry, sourcePath);
-    bool installs = sourceOk && targetOk &&
-                    ExpandSource(entry.line, entry.source, sourcePath, planned);
+    bool installs = targetOk && ExpandSource(entry.line, entry.source, sourcePath, planned);
     if (entry.pass == PASS_MFCDLL && targetOk && !IsDeviceName(entry.target)) {
         if (!SweepTakes(entry.target))
             findings_.Add(FOUND_MFCDLL_NOT_SWEPT, entry.line,
@@ -364,9 +381,9 @@ void CheckDuplicateTargets(const std::vector<Entry>& entries, Findings& findings
             if (earlier.fits && !earlier.target.empty() &&
                 !IsExtractorEntry(earlier.source.c_str()) &&
                 ComparablePath(earlier.target) == ComparablePath(later.target)) {
-                findings.Add(FOUND_DUPLICATE_TARGET, later.line,
-                             later.target + " is written by line " + std::to_string(earlier.line) +
-                                 " too");
+                findings.Add(
+                    FOUND_DUPLICATE_TARGET, later.line,
+                    later.target + " is written by line " + std::to_string(earlier.line) + " too");
                 break;
             }
         }

@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     std::string listPath = ArgumentToWinPath(options.list);
     CheckFolders folders;
     folders.medium = ArgumentToWinPath(mediumName);
-    folders.system = options.systemDir.empty() ? SystemDirectory()
-                                               : ArgumentToWinPath(options.systemDir);
+    folders.system =
+        options.systemDir.empty() ? SystemDirectory() : ArgumentToWinPath(options.systemDir);
     folders.dest = options.dest.empty() ? "" : ArgumentToWinPath(options.dest);
     if (listPath.empty() || folders.medium.empty() || folders.system.empty() ||
         (!options.dest.empty() && folders.dest.empty()))

@@ -65,8 +65,8 @@ void LoadMediumExtractor(LPCSTR mediumDir, LPCSTR libraryName, LPCSTR copyDir,
     extractor.module = LoadLibraryA(copy);
     if (extractor.module == NULL)
         return;
-    extractor.entryPoint = (ZKEXTRACTFILE)(void*)GetProcAddress(extractor.module,
-                                                                EXTRACTOR_ENTRY_NAME);
+    extractor.entryPoint =
+        (ZKEXTRACTFILE)(void*)GetProcAddress(extractor.module, EXTRACTOR_ENTRY_NAME);
     extractor.state = extractor.entryPoint != NULL ? EXTRACTOR_READY : EXTRACTOR_NO_ENTRY;
 }
 

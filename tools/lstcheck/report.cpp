@@ -63,7 +63,8 @@ void WriteJson(FILE* out, const std::string& listName, const std::string& medium
             JsonString(mediumName).c_str());
     for (size_t i = 0; i < found.size(); ++i) {
         const Finding& f = found[i];
-        fprintf(out, "%s\n  {\"code\": \"%s\", \"severity\": \"%s\", \"line\": %d, \"message\": %s}",
+        fprintf(out,
+                "%s\n  {\"code\": \"%s\", \"severity\": \"%s\", \"line\": %d, \"message\": %s}",
                 i ? "," : "", FindingName(f.code), SeverityName(FindingSeverity(f.code)), f.line,
                 JsonString(f.message).c_str());
     }

@@ -33,8 +33,8 @@ bool IsDeviceName(const std::string& name)
 {
     // Windows looks at the name up to its first dot, blanks at its end left
     // out; what follows the dot does not matter.
-    std::string base = TrimTrailing(LastComponent(name).substr(0, LastComponent(name).find('.')),
-                                    " ");
+    std::string base =
+        TrimTrailing(LastComponent(name).substr(0, LastComponent(name).find('.')), " ");
     for (char& c : base)
         c = UpperAscii(c);
     static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL"};

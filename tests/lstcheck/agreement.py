@@ -1,0 +1,129 @@
+r"""The plan against the run: lstcheck on a medium, then the tool itself on
+that medium, and every plan entry must match what the run left behind: each
+file installed with the plan's size, nothing installed past the entry where
+a pass stops, and the system directory changed exactly where the plan
+says "replace" or "new"."""
+import os
+import shutil
+import tempfile
+from dataclasses import dataclass, field
+from typing import Dict, List
+
+from harness.fixtures import Extractor, Lsz, Pe, Szdd, materialise
+from harness.model import Expect, Scenario
+from harness.runner import find_nocase, write_files
+
+from cases import CLEAN_LIST, CLEAN_MEDIUM
+
+TAIL = r"/LM:\MEDIUM\SETUP.LST /DM:\APP"
+
+
+@dataclass
+class Agreement:
+    name: str
+    medium: Dict[str, object]
+    system: Dict[str, object]
+    not_installed: List[str] = field(default_factory=list)  # targets the run must not write
+
+
+SCENARIOS = [
+    Agreement("clean_medium", dict(CLEAN_MEDIUM, **{"SETUP.LST": CLEAN_LIST}),
+              {"MFC30.DLL": Pe("3.0.0.0"), "MSVCRT20.DLL": Pe("2.11.0.0"),
+               "MFCX.DLL": Pe("1.3.0.0")}),
+    Agreement("unversioned_installed_and_new_dll", {
+        "SETUP.LST": "[MFCDLL]\nMFCA.DL_=1 MFCA.DLL\nMFCB.DLL 1 MFCB.DLL\n",
+        "MFC30.DL_": Szdd(Pe("3.1.0.0")), "MFCA.DL_": Szdd(Pe("2.0.0.0")),
+        "MFCB.DLL": Pe("1.0.0.0")},
+        {"MFC30.DLL": Pe(None), "MFCB.DLL": Pe("1.0.0.5")}),
+    Agreement("passes_stop_at_a_failure", {
+        "SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nGONE.TXT 1 GONE.TXT\nB.TXT 1 B.TXT\n"
+                     "[MFCDLL]\nMFCA.DL_=1 MFCA.DLL\nHELP.LSZ=1\nMFCB.DLL 1 MFCB.DLL\n",
+        "A.TXT": "a\r\n", "B.TXT": "b\r\n", "MFCA.DL_": Szdd(Pe("2.0.0.0")),
+        "MFCB.DLL": Pe("1.0.0.0"), "HELP.LSZ": Lsz({"H.TXT": "h\r\n"})},
+        {}, not_installed=["B.TXT", "MFCB.DLL", "H.TXT"]),
+    Agreement("archive_extracted", {
+        "SETUP.LST": "[Files]\nHELP.LSZ=1\nA.TXT 1 A.TXT\n", "A.TXT": "a\r\n",
+        "HELP.LSZ": Lsz({"H.TXT": "h\r\n"}), "ZADIVEVU.DLL": Extractor()}, {}),
+]
+
+
+def new_bytes(content, tools):
+    """What the tool writes from a medium file: a packed file expanded."""
+    return materialise(content.content if isinstance(content, Szdd) else content, tools)
+
+
+def run_check(agreement, runner, session, root):
+    args = ["--json"]
+    if runner.build == "native":
+        # Natively the prefix's system directory, named as a host folder.
+        args += ["--system-dir", ("path", session.sysdir)]
+        listed = ("path", os.path.join(root, "MEDIUM", "SETUP.LST"))
+        return runner.run(args + [listed], prefix=session.prefix)
+    # Under Wine the tool's own system directory, as the run will see it.
+    return runner.run(args + [r"M:\MEDIUM\SETUP.LST"])
+
+
+def check(agreement, runner, backend, tools):
+    import json
+    scenario = Scenario(agreement.name, "", TAIL, Expect(), medium=agreement.medium,
+                        system=agreement.system)
+    base = tempfile.mkdtemp(prefix="lstcheck-agreement-")
+    root = os.path.join(base, "drive-m")
+    problems = []
+    try:
+        medium = os.path.join(root, "MEDIUM")
+        write_files(medium, agreement.medium, tools)
+        os.makedirs(os.path.join(root, "APP"))
+        shutil.copy2(backend.exe_path, os.path.join(medium, backend.exe_name))
+        with backend.session(scenario, base, root, tools) as session:
+            sysdir = session.sysdir
+            before = {}
+            for name in os.listdir(sysdir):
+                if not os.path.isfile(os.path.join(sysdir, name)):
+                    continue
+                with open(os.path.join(sysdir, name), "rb") as f:
+                    before[name.upper()] = f.read()
+            code, out, err = run_check(agreement, runner, session, root)
+            plan = json.loads(out)["plan"]
+            session.run()
+            problems += compare(agreement, plan, root, sysdir, before, tools)
+            if problems:
+                problems.append("lstcheck said: " + out)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+    return problems
+
+
+def compare(agreement, plan, root, sysdir, before, tools):
+    problems = []
+    dest = os.path.join(root, "APP")
+    offered = set()
+    for p in plan:
+        if p["pass"] != "runtime" and p["kind"] != "lsz":
+            path = find_nocase(dest, p["target"])
+            if path is None or os.path.getsize(path) != p["size"]:
+                problems.append("%s (line %d): planned %d bytes, the run wrote %s" % (
+                    p["target"], p["line"], p["size"],
+                    "nothing" if path is None else os.path.getsize(path)))
+        if p["system"] is None:
+            continue
+        name = p["target"].upper()
+        offered.add(name)
+        path = find_nocase(sysdir, name)
+        got = open(path, "rb").read() if path else None
+        decision = p["system"]["decision"]
+        want = before.get(name) if decision == "keep" else new_bytes(
+            agreement.medium[p["source"]], tools)
+        if got != want:
+            problems.append("%s: the plan says %s, the system directory does not agree" % (
+                name, decision))
+    for name, old in before.items():
+        if not name.startswith("MFC") and name != "MSVCRT20.DLL":
+            continue  # the run reaches no other file there
+        path = find_nocase(sysdir, name)
+        if name not in offered and (path is None or open(path, "rb").read() != old):
+            problems.append("%s: changed in the system directory, but not in the plan" % name)
+    for name in agreement.not_installed:
+        if find_nocase(dest, name) is not None:
+            problems.append("%s: installed, but past the entry where the plan stops" % name)
+    return problems

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Runs lstcheck of one build on the cases of cases.py and on the agreement
+scenarios of agreement.py.
+
+  run_lstcheck_tests.py --build native --build-dir build/native
+  run_lstcheck_tests.py --build wine   --build-dir build/win32
+  -k TEXT runs only the tests whose name holds TEXT.
+
+Natively lstcheck takes host paths; the Windows LSTCHECK.EXE runs under Wine
+in the end-to-end tests' prefix and takes Windows paths (Z: is the root).
+Exit status 1 when a test fails."""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, HERE)
+
+from harness.fixtures import Pe, Tools, ToolMissing  # noqa: E402
+from harness.native import NativeBackend  # noqa: E402
+from harness.runner import write_files  # noqa: E402
+from harness.wine import WineBackend  # noqa: E402
+
+import agreement  # noqa: E402
+from cases import CASES, CLEAN_MEDIUM  # noqa: E402
+
+SEVERITY = {
+    "missing-source": "error", "damaged-compressed": "error", "no-extractor": "error",
+    "lsz-refused": "error", "last-line-unread": "error", "line-cut": "error",
+    "target-is-source": "error", "device-name": "error", "name-too-long": "error",
+    "no-target": "error", "header-with-blank": "warning", "outside-section": "warning",
+    "after-mfcdll": "warning", "ctrl-z": "warning", "nul-byte": "warning",
+    "duplicate-target": "warning", "runtime-dll-missing": "info", "mfcdll-not-swept": "info",
+}
+
+# The system directory the cases' plans weigh against.
+SYSTEM = {"MFC30.DLL": Pe("3.0.0.0"), "MSVCRT20.DLL": Pe("2.11.0.0")}
+
+# The clean medium's plan, in the tool's order.
+CLEAN_PLAN = [
+    ("runtime", 0, "MFC30.DL_", "MFC30.DLL", "szdd", {"installed": "3.0", "new": "3.1",
+                                                      "decision": "replace"}),
+    ("runtime", 0, "MSVCRT20.DL_", "MSVCRT20.DLL", "szdd", {"installed": "2.11", "new": "2.0",
+                                                            "decision": "keep"}),
+    ("mfcdll", 9, "MFCX.DL_", "MFCX.DLL", "szdd", {"installed": None, "new": "1.2",
+                                                    "decision": "new"}),
+    ("files", 4, "APP.EX_", "APP.EXE", "szdd", None),
+    ("files", 5, "README.TXT", "README.TXT", "plain", None),
+    ("files", 6, "DATA.BI_", "DATA.BIN", "szdd", None),
+    ("files", 7, "HELP.LSZ", "", "lsz", None),
+]
+
+
+class Runner:
+    """Runs lstcheck of one build with host paths turned into its own."""
+
+    def __init__(self, build, build_dir, backend):
+        self.build, self.backend = build, backend
+        name = "lstcheck" if build == "native" else "LSTCHECK.EXE"
+        self.exe = os.path.join(build_dir, "bin", name)
+
+    def path(self, host):
+        if self.build == "native":
+            return host
+        return "Z:" + os.path.abspath(host).replace("/", "\\")
+
+    def run(self, args, prefix=None):
+        """(exit code, stdout, stderr) of lstcheck with `args` (str, or
+        ("path", host path))."""
+        argv = [self.path(a[1]) if isinstance(a, tuple) else a for a in args]
+        if self.build == "native":
+            env = dict(os.environ)
+            if prefix:
+                env["WINEPREFIX"] = prefix
+            p = subprocess.run([self.exe] + argv, env=env, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=120)
+        else:
+            p = self.backend.run_exe([self.exe] + argv)
+        return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+def materialise_files(folder, files, tools):
+    write_files(folder, {k: v for k, v in files.items() if v is not None}, tools)
+
+
+def case_medium(case):
+    medium = dict(CLEAN_MEDIUM)
+    medium.update(case.medium)
+    medium["SETUP.LST"] = case.list_text
+    return medium
+
+
+def check_case(case, runner, tools, work):
+    problems = []
+    folder = os.path.join(work, case.name)
+    medium_dir = os.path.join(folder, ("D" * 80 + "/MEDIUM") if case.long_medium else "MEDIUM")
+    materialise_files(medium_dir, case_medium(case), tools)
+    system_dir = os.path.join(folder, "SYSTEM")
+    materialise_files(system_dir, SYSTEM, tools)
+    before = {n: open(os.path.join(medium_dir, n), "rb").read() for n in os.listdir(medium_dir)}
+
+    args = ["--json", "--system-dir", ("path", system_dir)]
+    if case.dest_is_medium:
+        args += ["--dest", ("path", medium_dir)]
+    code, out, err = runner.run(args + [("path", os.path.join(medium_dir, "SETUP.LST"))],
+                                prefix=os.path.join(folder, "prefix"))
+    try:
+        report = json.loads(out)
+    except ValueError as e:
+        return ["the JSON does not parse (%s): %r %s" % (e, out[:300], err[-300:])]
+
+    got = sorted((f["code"], f["line"]) for f in report["findings"])
+    if got != sorted(case.want):
+        problems.append("findings differ:\n  got:  %s\n  want: %s\n  %s" % (
+            got, sorted(case.want), "\n  ".join(f["message"] for f in report["findings"])))
+    for f in report["findings"]:
+        if SEVERITY.get(f["code"]) != f["severity"]:
+            problems.append("%s has severity %s" % (f["code"], f["severity"]))
+    want_code = 1 if any(SEVERITY[c] == "error" for c, _ in case.want) else 0
+    if code != want_code:
+        problems.append("exit code %d, want %d (%s)" % (code, want_code, err[-300:]))
+
+    after = {n: open(os.path.join(medium_dir, n), "rb").read() for n in os.listdir(medium_dir)}
+    if after != before:
+        problems.append("the medium changed")
+    if case.name == "clean":
+        problems += check_clean_plan(report["plan"], runner.build)
+    return problems
+
+
+# Wine's version library serves its built-in msvcrt20.dll, which has no
+# version record, for a file of that name wherever it lies, so the installed
+# MSVCRT20.DLL always loses there (as in the end-to-end scenarios).
+WINE_CLEAN_PLAN = [p if p[2] != "MSVCRT20.DL_" else
+                   p[:5] + ({"installed": None, "new": "2.0", "decision": "replace"},)
+                   for p in CLEAN_PLAN]
+
+
+def check_clean_plan(plan, build):
+    got = [(p["pass"], p["line"], p["source"], p["target"], p["kind"], p["system"])
+           for p in plan]
+    problems = []
+    want = WINE_CLEAN_PLAN if build == "wine" else CLEAN_PLAN
+    if got != want:
+        problems.append("plan differs:\n  got:  %s\n  want: %s" % (got, want))
+    sizes = {p["source"]: p["size"] for p in plan}
+    if sizes.get("README.TXT") != 8 or sizes.get("DATA.BI_") != 6000 or sizes.get("HELP.LSZ"):
+        problems.append("plan sizes differ: %s" % sizes)
+    return problems
+
+
+def check_command_line(runner, tools, work):
+    """The compiler form, and the exit codes of a wrong command line and of a
+    list file that cannot be read."""
+    problems = []
+    folder = os.path.join(work, "command_line")
+    materialise_files(folder, {"SETUP.LST": "[Files]\nGONE.TXT 1 GONE.TXT\nREADME.TXT 1 R.TXT\n",
+                               "README.TXT": "r\r\n", "MFC30.DL_": "plain\r\n",
+                               "MSVCRT20.DL_": "plain\r\n"}, tools)
+    prefix = os.path.join(folder, "prefix")
+    listed = runner.path(os.path.join(folder, "SETUP.LST"))
+    code, out, err = runner.run([("path", os.path.join(folder, "SETUP.LST"))], prefix=prefix)
+    want = listed + ":2: error: missing-source: GONE.TXT is not on the medium"
+    if code != 1 or out.splitlines() != [want]:
+        problems.append("compiler form: exit %d, %r; want 1, %r" % (code, out, want))
+
+    for args in ([], ["--json"], ["--frobnicate", "X.LST"], ["A.LST", "B.LST"], ["--medium"],
+                 [("path", os.path.join(folder, "MISSING.LST"))]):
+        code, out, err = runner.run(args, prefix=prefix)
+        if code != 2 or out or not err.strip():
+            problems.append("%r: exit %d, stdout %r, stderr %r; want 2, a message on stderr only"
+                            % (args, code, out, err))
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", choices=["native", "wine"], required=True)
+    ap.add_argument("--build-dir", required=True)
+    ap.add_argument("-k", dest="filter", default="")
+    args = ap.parse_args()
+
+    build_dir = os.path.abspath(args.build_dir)
+    backend = (NativeBackend if args.build == "native" else WineBackend)(build_dir)
+    runner = Runner(args.build, build_dir, backend)
+    why_not = backend.available() or (None if os.path.isfile(runner.exe)
+                                      else "%s is not built" % runner.exe)
+    if why_not:
+        print("lstcheck %s: cannot run: %s" % (args.build, why_not))
+        return 1
+    tools = Tools(args.build, build_dir, [], backend.run_exe if args.build == "wine" else None)
+    work = tempfile.mkdtemp(prefix="lstcheck-tests-")
+
+    tests = [("case/" + c.name, lambda c=c: check_case(c, runner, tools, work)) for c in CASES]
+    tests.append(("command_line", lambda: check_command_line(runner, tools, work)))
+    tests += [("agreement/" + s.name, lambda s=s: agreement.check(s, runner, backend, tools))
+              for s in agreement.SCENARIOS]
+
+    counts = {"pass": 0, "fail": 0, "skip": 0}
+    try:
+        for name, test in tests:
+            if args.filter not in name:
+                continue
+            try:
+                problems = test()
+                status = "fail" if problems else "pass"
+            except ToolMissing as e:
+                problems, status = ["needs %s, not built" % e], "skip"
+            counts[status] += 1
+            print("%-4s %s" % (status.upper(), name), flush=True)
+            for p in problems:
+                print("      " + p.replace("\n", "\n      "))
+    finally:
+        tools.close()
+        backend.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("\nlstcheck %s: %d passed, %d failed, %d skipped" % (
+        args.build, counts["pass"], counts["fail"], counts["skip"]))
+    return 1 if counts["fail"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
