@@ -73,7 +73,7 @@ CASES = [
     Case("target_is_source", files("README.TXT 1 README.TXT", "APP.EX_=1 APP.EXE"),
          [("target-is-source", 2)], dest_is_medium=True),
     Case("device_name", files("README.TXT 1 con.txt", "APP.EX_=1 NUL ", "DATA.BI_ 1 Lpt1",
-                              "README.TXT 1 SUB\\COM9 .LOG"),
+                              "README.TXT 1 SUB\\com9.log"),
          [("device-name", 2), ("device-name", 3), ("device-name", 4), ("device-name", 5)]),
     Case("name_too_long_field", files("S" * 256 + " X"), [("name-too-long", 2)]),
     Case("name_too_long_joined", files("S" * 250 + " 1 X"), [("name-too-long", 2)]),

@@ -307,8 +307,6 @@ bool EntryChecker::CheckTarget(const Entry& entry, const std::string& sourcePath
 // Whether MFC*.DLL, as the platform matches it, finds a file of that name.
 bool EntryChecker::SweepTakes(const std::string& target)
 {
-    if (target.find_first_of("\\/") != std::string::npos)
-        return false;  // written below the destination directory, which the sweep does not search
     std::string probe = Join(sweepDir_, target);
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
@@ -356,7 +354,12 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
     bool targetOk = CheckTarget(entry, sourcePath);
     bool installs = targetOk && ExpandSource(entry.line, entry.source, sourcePath, planned);
     if (entry.pass == PASS_MFCDLL && targetOk && !IsDeviceName(entry.target)) {
-        if (!SweepTakes(entry.target))
+        if (entry.target.find_first_of("\\/") != std::string::npos)
+            findings_.Add(FOUND_MFCDLL_NOT_SWEPT, entry.line,
+                          entry.target +
+                              " lies in a folder below the destination directory, "
+                              "which the sweep does not search");
+        else if (!SweepTakes(entry.target))
             findings_.Add(FOUND_MFCDLL_NOT_SWEPT, entry.line,
                           entry.target + " does not match " SWEEP_PATTERN
                                          ", so the sweep leaves it in the destination directory");
