@@ -7,10 +7,6 @@
 #include "listfile/list_file.h"
 #include "paths/file_probe.h"
 
-// Name fields of this pass: up to 255 characters, so a longer name fails its
-// entry; the MFCDLL pass keeps MAX_PATH fields, which every piece fits.
-#define FILES_NAME_WIDTH 256
-
 static void ShowNoExtractorFiles(void)
 {
     ShowErrorBox(IDS_NO_EXTRACTOR);

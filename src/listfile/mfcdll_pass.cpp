@@ -11,7 +11,6 @@
 // ends in "file" where IDS_NO_EXTRACTOR of the Files pass ends in "files".
 #define MFC_NO_EXTRACTOR_TEXT "ZADivevu.DLL not loaded, cannot decompress LSZ file"
 #define MFC_NO_EXTRACTOR_CAPTION "Error"
-#define MFC_DLL_PATTERN "MFC*.DLL"
 
 static void ShowNoExtractorMfc(void)
 {

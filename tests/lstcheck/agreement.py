@@ -41,6 +41,11 @@ SCENARIOS = [
         "A.TXT": "a\r\n", "B.TXT": "b\r\n", "MFCA.DL_": Szdd(Pe("2.0.0.0")),
         "MFCB.DLL": Pe("1.0.0.0"), "HELP.LSZ": Lsz({"H.TXT": "h\r\n"})},
         {}, not_installed=["B.TXT", "MFCB.DLL", "H.TXT"]),
+    Agreement("sweep_meets_refreshed_and_last_copy", {
+        "SETUP.LST": "[MFCDLL]\nMFC30B.DL_=1 MFC30.DLL\nMFCA.DL_=1 MFCA.DLL\nMFCB.DL_=1 MFCA.DLL\n",
+        "MFC30.DL_": Szdd(Pe("3.1.0.0")), "MFC30B.DL_": Szdd(Pe("3.1.0.9")),
+        "MFCA.DL_": Szdd(Pe("2.0.0.0")), "MFCB.DL_": Szdd(Pe("1.0.0.0"))},
+        {"MFC30.DLL": Pe("3.0.0.0"), "MFCA.DLL": Pe("1.5.0.0")}),
     Agreement("archive_extracted", {
         "SETUP.LST": "[Files]\nHELP.LSZ=1\nA.TXT 1 A.TXT\n", "A.TXT": "a\r\n",
         "HELP.LSZ": Lsz({"H.TXT": "h\r\n"}), "ZADIVEVU.DLL": Extractor()}, {}),
@@ -95,9 +100,11 @@ def check(agreement, runner, backend, tools):
 
 
 def compare(agreement, plan, root, sysdir, before, tools):
+    """The plan's entries played in order over the system directory as it
+    was, against what the run left there and in the destination."""
     problems = []
     dest = os.path.join(root, "APP")
-    offered = set()
+    expected = dict(before)
     for p in plan:
         if p["pass"] != "runtime" and p["kind"] != "lsz":
             path = find_nocase(dest, p["target"])
@@ -105,24 +112,19 @@ def compare(agreement, plan, root, sysdir, before, tools):
                 problems.append("%s (line %d): planned %d bytes, the run wrote %s" % (
                     p["target"], p["line"], p["size"],
                     "nothing" if path is None else os.path.getsize(path)))
-        if p["system"] is None:
-            continue
-        name = p["target"].upper()
-        offered.add(name)
-        path = find_nocase(sysdir, name)
-        got = open(path, "rb").read() if path else None
-        decision = p["system"]["decision"]
-        want = before.get(name) if decision == "keep" else new_bytes(
-            agreement.medium[p["source"]], tools)
-        if got != want:
-            problems.append("%s: the plan says %s, the system directory does not agree" % (
-                name, decision))
-    for name, old in before.items():
+        if p["system"] is not None and p["system"]["decision"] != "keep":
+            expected[p["target"].upper()] = new_bytes(agreement.medium[p["source"]], tools)
+    for name, want in sorted(expected.items()):
         if not name.startswith("MFC") and name != "MSVCRT20.DLL":
             continue  # the run reaches no other file there
         path = find_nocase(sysdir, name)
-        if name not in offered and (path is None or open(path, "rb").read() != old):
-            problems.append("%s: changed in the system directory, but not in the plan" % name)
+        got = open(path, "rb").read() if path else None
+        if got != want:
+            problems.append("%s: the system directory does not hold what the plan says" % name)
+    for name in os.listdir(sysdir):
+        upper = name.upper()
+        if (upper.startswith("MFC") or upper == "MSVCRT20.DLL") and upper not in expected:
+            problems.append("%s: in the system directory, but not in the plan" % name)
     for name in agreement.not_installed:
         if find_nocase(dest, name) is not None:
             problems.append("%s: installed, but past the entry where the plan stops" % name)

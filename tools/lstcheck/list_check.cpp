@@ -1,8 +1,11 @@
 #include "list_check.h"
 
 #include <algorithm>
+#include <map>
 
+#include "listfile/files_pass.h"
 #include "listfile/list_entry.h"
+#include "listfile/mfcdll_pass.h"
 #include "messages/string_ids.h"
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
@@ -10,14 +13,11 @@
 
 namespace {
 
-// Name fields of the Files pass, as it splits its lines.
-#define FILES_NAME_WIDTH 256
 #define PATH_LIMIT (MAX_PATH - 1)
 // LZ32 opens files through OpenFile, whose record holds a path of at most
 // 127 characters (OFS_MAXPATHNAME, 128, with its NUL): a longer source or
 // destination path does not open.
 #define LZ_PATH_LIMIT 127
-#define SWEEP_PATTERN "MFC*.DLL"
 
 const char* const kHeaders[] = {"[Params]", "[Files]", "[MFCDLL]"};
 
@@ -181,13 +181,32 @@ private:
     bool ExpandSource(int line, const std::string& name, const std::string& path,
                       PlanEntry& planned);
     bool SweepTakes(const std::string& target);
+    void Decide(const std::string& name, bool runtime, SystemDecision& out);
 
     const CheckFolders& folders_;
     Findings& findings_;
     std::string expandPath_, libraryDir_, archiveOutDir_, sweepDir_;
     bool extractorLooked_;
     MediumExtractor extractor_;
+    // System DLLs as the run-time refresh leaves them for the sweep.
+    std::map<std::string, InstalledFile> refreshed_;
 };
+
+// The version rule for `name` against the system directory as the run has it
+// by then: the sweep meets what the run-time refresh copied there.
+void EntryChecker::Decide(const std::string& name, bool runtime, SystemDecision& out)
+{
+    std::string key = ComparablePath(name);
+    InstalledFile installed;
+    auto known = refreshed_.find(key);
+    if (known != refreshed_.end())
+        installed = known->second;
+    else
+        ReadInstalledFile(Join(folders_.system, name).c_str(), installed);
+    DecideSystemCopy(expandPath_.c_str(), installed, out);
+    if (runtime && out.decision != DECISION_KEEP)
+        refreshed_[key] = InstalledFile{TRUE, out.newHasVersion, out.newVersion};
+}
 
 bool EntryChecker::ExpandSource(int line, const std::string& name, const std::string& path,
                                 PlanEntry& planned)
@@ -228,8 +247,7 @@ void EntryChecker::CheckRuntimeDll(UINT packedId, UINT unpackedId, std::vector<P
     PlanEntry planned{"runtime", 0, packed, unpacked, KIND_PLAIN, false, 0, true, {}};
     if (PathFits(findings_, 0, "source", probePath, LZ_PATH_LIMIT, WHY_LZ32) &&
         ExpandSource(0, packed, probePath, planned)) {
-        DecideSystemCopy(expandPath_.c_str(), Join(folders_.system, unpacked).c_str(),
-                         planned.system);
+        Decide(unpacked, true, planned.system);
         plan.push_back(planned);
     }
     DeleteFileA(expandPath_.c_str());
@@ -314,7 +332,7 @@ bool EntryChecker::SweepTakes(const std::string& target)
         return true;  // no name to test: nothing said
     CloseHandle(file);
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(Join(sweepDir_, SWEEP_PATTERN).c_str(), &found);
+    HANDLE search = FindFirstFileA(Join(sweepDir_, MFC_DLL_PATTERN).c_str(), &found);
     bool matched = search != INVALID_HANDLE_VALUE;
     if (matched)
         FindClose(search);
@@ -361,12 +379,11 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
                               "which the sweep does not search");
         else if (!SweepTakes(entry.target))
             findings_.Add(FOUND_MFCDLL_NOT_SWEPT, entry.line,
-                          entry.target + " does not match " SWEEP_PATTERN
+                          entry.target + " does not match " MFC_DLL_PATTERN
                                          ", so the sweep leaves it in the destination directory");
         else if (installs) {
             planned.toSystem = true;
-            DecideSystemCopy(expandPath_.c_str(), Join(folders_.system, entry.target).c_str(),
-                             planned.system);
+            Decide(entry.target, false, planned.system);
         }
     }
     DeleteFileA(expandPath_.c_str());
@@ -408,10 +425,15 @@ void PlanPass(EntryChecker& checker, const std::vector<Entry>& entries, Pass pas
             plan.push_back(planned);
         failed = failed || !installs;
     }
-    // A failed MFCDLL pass ends before its sweep.
-    if (failed)
-        for (size_t i = first; i < plan.size(); ++i)
+    // A failed MFCDLL pass ends before its sweep; the sweep offers what the
+    // last entry of a name left in the destination directory.
+    for (size_t i = first; i < plan.size(); ++i) {
+        for (size_t later = i + 1; later < plan.size(); ++later)
+            if (ComparablePath(plan[later].target) == ComparablePath(plan[i].target))
+                plan[i].toSystem = false;
+        if (failed)
             plan[i].toSystem = false;
+    }
 }
 
 }  // namespace

@@ -84,27 +84,33 @@ LONG CheckArchive(const MediumExtractor& extractor, LPCSTR mediumDir, LPCSTR out
     return extractor.entryPoint(NULL, mediumDir, outDir, sourceName, CHECK_RESERVED, CHECK_MODE);
 }
 
-// The rule of ShouldReplace step by step, reading both versions for the
-// report, without the attribute change that prepares the installed file for
-// the copy.
-void DecideSystemCopy(LPCSTR newCopy, LPCSTR installedFile, SystemDecision& out)
+// The installed side of ShouldReplace: found by FindFirstFileA, then its
+// version record.
+void ReadInstalledFile(LPCSTR installedFile, InstalledFile& out)
 {
-    out.installedVersion = 0;
-    out.newVersion = 0;
-    out.installedHasVersion = FALSE;
-    out.newHasVersion = GetFixedVersionField(newCopy, VERSION_FILE_MS, &out.newVersion) != 0;
-
+    out.version = 0;
+    out.hasVersion = FALSE;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(installedFile, &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        out.decision = DECISION_NEW;
+    out.exists = search != INVALID_HANDLE_VALUE;
+    if (!out.exists)
         return;
-    }
     FindClose(search);
+    out.hasVersion = GetFixedVersionField(installedFile, VERSION_FILE_MS, &out.version) != 0;
+}
 
-    out.installedHasVersion =
-        GetFixedVersionField(installedFile, VERSION_FILE_MS, &out.installedVersion) != 0;
-    if (!out.installedHasVersion || NewVersionWins(out.installedVersion, out.newVersion))
+// The rule of ShouldReplace, reading the new copy's version for the report
+// also where the rule does not need it, and without the attribute change
+// that prepares the installed file for the copy.
+void DecideSystemCopy(LPCSTR newCopy, const InstalledFile& installed, SystemDecision& out)
+{
+    out.newVersion = 0;
+    out.newHasVersion = GetFixedVersionField(newCopy, VERSION_FILE_MS, &out.newVersion) != 0;
+    out.installedHasVersion = installed.hasVersion;
+    out.installedVersion = installed.hasVersion ? installed.version : 0;
+    if (!installed.exists)
+        out.decision = DECISION_NEW;
+    else if (!installed.hasVersion || NewVersionWins(installed.version, out.newVersion))
         out.decision = DECISION_REPLACE;
     else
         out.decision = DECISION_KEEP;

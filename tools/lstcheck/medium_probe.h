@@ -44,8 +44,17 @@ LONG CheckArchive(const MediumExtractor& extractor, LPCSTR mediumDir, LPCSTR out
 #define DECISION_REPLACE 1  // the installed file has no version, or an older one
 #define DECISION_KEEP 2
 
-// The version rule's answer for `newCopy` over `installedFile`, with the two
-// versions read; the installed file is not touched.
+// A DLL of the system directory as the version rule sees it.
+struct InstalledFile {
+    BOOL exists;
+    BOOL hasVersion;
+    DWORD version;  // dwFileVersionMS
+};
+
+void ReadInstalledFile(LPCSTR installedFile, InstalledFile& out);
+
+// The version rule's answer for `newCopy` over `installed`, with the two
+// versions; nothing in the system directory is touched.
 struct SystemDecision {
     int decision;
     BOOL installedHasVersion;
@@ -54,6 +63,6 @@ struct SystemDecision {
     DWORD newVersion;
 };
 
-void DecideSystemCopy(LPCSTR newCopy, LPCSTR installedFile, SystemDecision& out);
+void DecideSystemCopy(LPCSTR newCopy, const InstalledFile& installed, SystemDecision& out);
 
 #endif
