@@ -35,7 +35,7 @@ static UINT CopyErrorText(LONG result)
 // decides: a damaged header, or fewer bytes written than the header names,
 // is a damaged source, whatever LZCopy answered. More bytes than named
 // (data after the end) pass, as LZ32 lets them.
-static BOOL IsDamagedSource(LPCSTR sourcePath, LONG copied)
+BOOL IsDamagedSource(LPCSTR sourcePath, LONG copied)
 {
     DWORD expandedLength = 0;
     switch (ReadSourceHeader(sourcePath, &expandedLength)) {

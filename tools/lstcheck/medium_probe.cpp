@@ -1,5 +1,6 @@
 #include "medium_probe.h"
 
+#include "expand/expand_file.h"
 #include "expand/source_header.h"
 #include "paths/path_ops.h"
 #include "sysdll/version_rule.h"
@@ -41,11 +42,16 @@ int ProbeSource(LPCSTR sourcePath, LPCSTR scratchPath, DWORD* size, LONG* copied
         LZClose(out);
 
     if (header == SOURCE_NOT_COMPRESSED) {
-        *size = PlainSize(sourcePath);
+        *size = *copied >= 0 ? (DWORD)*copied : PlainSize(sourcePath);
         return PROBE_PLAIN;
     }
-    *size = named;
-    return *copied >= 0 && (DWORD)*copied == named ? PROBE_SZDD : PROBE_SHORT;
+    // The tool's own test: fewer bytes than the header names is damage.
+    if (*copied < 0 || IsDamagedSource(sourcePath, *copied)) {
+        *size = named;
+        return PROBE_SHORT;
+    }
+    *size = (DWORD)*copied;
+    return PROBE_SZDD;
 }
 
 void LoadMediumExtractor(LPCSTR mediumDir, LPCSTR libraryName, LPCSTR copyDir,
