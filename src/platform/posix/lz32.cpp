@@ -116,13 +116,20 @@ LONG CopyPlain(int from, int to)
 // reading and compressed, sets up its decompression. With OF_PROMPT a file
 // that cannot be found brings up the Retry/Cancel prompt until it is found
 // or the user cancels. Results: a handle; LZERROR_BADINHANDLE when the file
-// cannot be opened (or the prompt was cancelled); LZERROR_GLOBALLOC when 16
+// cannot be opened (or the prompt was cancelled, or the name has 128
+// characters or more); LZERROR_GLOBALLOC when 16
 // compressed files are open already. Sharing modes (OF_SHARE_*) are not
 // enforced: Linux has no mandatory file locks to map them to.
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
 {
     if (lpFileName == NULL)
         return LZERROR_BADINHANDLE;
+    // OpenFile takes names that fit its record's 128 bytes: a longer one is
+    // refused before anything is opened or prompted for.
+    if (strlen(lpFileName) >= OFS_MAXPATHNAME) {
+        FillOfStruct(lpReOpenBuf, lpFileName, std::string(), ERROR_INVALID_DATA);
+        return LZERROR_BADINHANDLE;
+    }
     bool create = (wStyle & OF_CREATE) != 0;
     DWORD error = ERROR_SUCCESS;
     int fd;
