@@ -49,10 +49,10 @@ LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 }
 
 // Last occurrence of byte `c` in `text`, or NULL.
-static LPSTR FindLast(LPSTR text, CHAR c)
+static LPCSTR FindLast(LPCSTR text, CHAR c)
 {
-    LPSTR last = NULL;
-    for (LPSTR p = text; *p != '\0'; ++p) {
+    LPCSTR last = NULL;
+    for (LPCSTR p = text; *p != '\0'; ++p) {
         if (*p == c)
             last = p;
     }
@@ -74,20 +74,20 @@ LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector)
         return out;
     lstrcpyA(work, path);
 
-    LPSTR dot = FindLast(work, '.');
+    LPCSTR dot = FindLast(work, '.');
     if (dot != NULL) {
         if (lstrlenA(dot + 1) > SPLIT_PART_SIZE - 1)
             return out;
         lstrcpyA(extension, dot + 1);
-        *dot = '\0';
+        work[dot - work] = '\0';
     }
 
-    LPSTR backslash = FindLast(work, '\\');
+    LPCSTR backslash = FindLast(work, '\\');
     if (backslash != NULL) {
         if (lstrlenA(backslash + 1) > SPLIT_PART_SIZE - 1)
             return out;
         lstrcpyA(fileName, backslash + 1);
-        *backslash = '\0';
+        work[backslash - work] = '\0';
     }
 
     lstrcpyA(directory, work);
@@ -103,8 +103,14 @@ LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector)
 
 LPSTR RemoveFileName(CHAR (&path)[MAX_PATH])
 {
-    LPSTR backslash = FindLast(path, '\\');
+    LPCSTR backslash = FindLast(path, '\\');
     if (backslash != NULL)
-        *backslash = '\0';
+        path[backslash - path] = '\0';
     return path;
+}
+
+LPCSTR FileNamePart(LPCSTR path)
+{
+    LPCSTR backslash = FindLast(path, '\\');
+    return backslash != NULL ? backslash + 1 : path;
 }

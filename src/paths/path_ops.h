@@ -47,4 +47,8 @@ LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector);
 // is left as it is.
 LPSTR RemoveFileName(CHAR (&path)[MAX_PATH]);
 
+// The name part of `path`, what follows its last backslash: the other half of
+// what RemoveFileName cuts. A path without a backslash is all name.
+LPCSTR FileNamePart(LPCSTR path);
+
 #endif

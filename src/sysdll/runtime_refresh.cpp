@@ -20,16 +20,6 @@ static const RuntimeDll kRuntimeDlls[] = {
     {IDS_MSVCRT20_PACKED, IDS_MSVCRT20_DLL},
 };
 
-// The name part of a full path: what follows its last backslash.
-static LPCSTR FileNamePart(LPCSTR path)
-{
-    LPCSTR name = path;
-    for (LPCSTR p = path; *p != '\0'; ++p)
-        if (*p == '\\')
-            name = p + 1;
-    return name;
-}
-
 // The destination directory is the scratch place: the DLL is expanded into a
 // temporary file of its own there, offered to the system directory, and
 // deleted again. Never under the DLL's own name: a file of that name in the

@@ -239,6 +239,22 @@ TEST(RemoveFileName, CutsAtLastBackslash)
     }
 }
 
+TEST(FileNamePart, WhatFollowsTheLastBackslash)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"C:\\APP\\LST1a2b.tmp", "LST1a2b.tmp"},
+        {"A:\\", ""},
+        {"NAME.DLL", "NAME.DLL"},
+        {"C:\\A.B\\C", "C"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FileNamePart(c.path), c.name) << c.path;
+}
+
 TEST(SplitPath, OverLongPathOrPartLeavesOutputUntouched)
 {
     struct Case {

@@ -14,8 +14,8 @@ namespace {
 const UINT kMaxUnique = 0xFFFF;
 
 // "<directory>\<first three letters of prefix><hex>.tmp", the hex digits in
-// lower case without leading zeros, as Wine
-// makes them. False when it would not fit in MAX_PATH.
+// lower case without leading zeros, as Wine makes them. False when it would
+// not fit in MAX_PATH.
 bool FormatTempName(std::string& out, LPCSTR directory, LPCSTR prefix, UINT unique)
 {
     out = directory;
