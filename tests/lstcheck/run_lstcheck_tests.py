@@ -28,15 +28,8 @@ from harness.wine import WineBackend  # noqa: E402
 
 import agreement  # noqa: E402
 from cases import CASES, CLEAN_MEDIUM  # noqa: E402
+from finding_codes import SEVERITY  # noqa: E402
 
-SEVERITY = {
-    "missing-source": "error", "damaged-compressed": "error", "no-extractor": "error",
-    "lsz-refused": "error", "last-line-unread": "error", "line-cut": "error",
-    "target-is-source": "error", "device-name": "error", "name-too-long": "error",
-    "no-target": "error", "header-with-blank": "warning", "outside-section": "warning",
-    "after-mfcdll": "warning", "ctrl-z": "warning", "nul-byte": "warning",
-    "duplicate-target": "warning", "runtime-dll-missing": "info", "mfcdll-not-swept": "info",
-}
 
 # The system directory the cases' plans weigh against.
 SYSTEM = {"MFC30.DLL": Pe("3.0.0.0"), "MSVCRT20.DLL": Pe("2.11.0.0")}
@@ -178,6 +171,12 @@ def check_command_line(runner, tools, work):
     return problems
 
 
+def check_every_code_has_a_case():
+    """Each code of the one list is reported by at least one small case."""
+    reported = {code for case in CASES for code, _ in case.want}
+    return ["%s: no case reports it" % code for code in SEVERITY if code not in reported]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", choices=["native", "wine"], required=True)
@@ -197,6 +196,7 @@ def main():
     work = tempfile.mkdtemp(prefix="lstcheck-tests-")
 
     tests = [("case/" + c.name, lambda c=c: check_case(c, runner, tools, work)) for c in CASES]
+    tests.append(("codes_have_cases", check_every_code_has_a_case))
     tests.append(("command_line", lambda: check_command_line(runner, tools, work)))
     tests += [("agreement/" + s.name, lambda s=s: agreement.check(s, runner, backend, tools))
               for s in agreement.SCENARIOS]

@@ -7,19 +7,13 @@ namespace {
 struct CodeInfo {
     const char* name;
     Severity severity;
+    const char* summary;
 };
 
-// In the order of FindingCode.
 const CodeInfo kCodes[] = {
-    {"missing-source", SEVERITY_ERROR},      {"damaged-compressed", SEVERITY_ERROR},
-    {"no-extractor", SEVERITY_ERROR},        {"lsz-refused", SEVERITY_ERROR},
-    {"last-line-unread", SEVERITY_ERROR},    {"line-cut", SEVERITY_ERROR},
-    {"target-is-source", SEVERITY_ERROR},    {"device-name", SEVERITY_ERROR},
-    {"name-too-long", SEVERITY_ERROR},       {"no-target", SEVERITY_ERROR},
-    {"header-with-blank", SEVERITY_WARNING}, {"outside-section", SEVERITY_WARNING},
-    {"after-mfcdll", SEVERITY_WARNING},      {"ctrl-z", SEVERITY_WARNING},
-    {"nul-byte", SEVERITY_WARNING},          {"duplicate-target", SEVERITY_WARNING},
-    {"runtime-dll-missing", SEVERITY_INFO},  {"mfcdll-not-swept", SEVERITY_INFO},
+#define LSTCHECK_FINDING(id, name, severity, summary) {name, severity, summary},
+#include "finding_codes.def"
+#undef LSTCHECK_FINDING
 };
 
 }  // namespace
@@ -32,6 +26,11 @@ const char* FindingName(FindingCode code)
 Severity FindingSeverity(FindingCode code)
 {
     return kCodes[code].severity;
+}
+
+const char* FindingSummary(FindingCode code)
+{
+    return kCodes[code].summary;
 }
 
 const char* SeverityName(Severity severity)

@@ -9,29 +9,17 @@
 enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_INFO };
 
 enum FindingCode {
-    FOUND_MISSING_SOURCE,
-    FOUND_DAMAGED_COMPRESSED,
-    FOUND_NO_EXTRACTOR,
-    FOUND_LSZ_REFUSED,
-    FOUND_LAST_LINE_UNREAD,
-    FOUND_LINE_CUT,
-    FOUND_TARGET_IS_SOURCE,
-    FOUND_DEVICE_NAME,
-    FOUND_NAME_TOO_LONG,
-    FOUND_NO_TARGET,
-    FOUND_HEADER_WITH_BLANK,
-    FOUND_OUTSIDE_SECTION,
-    FOUND_AFTER_MFCDLL,
-    FOUND_CTRL_Z,
-    FOUND_NUL_BYTE,
-    FOUND_DUPLICATE_TARGET,
-    FOUND_RUNTIME_DLL_MISSING,
-    FOUND_MFCDLL_NOT_SWEPT,
+#define LSTCHECK_FINDING(id, name, severity, summary) id,
+#include "finding_codes.def"
+#undef LSTCHECK_FINDING
+    FINDING_CODE_COUNT
 };
 
-// The code as it is printed ("missing-source") and its severity.
+// The code as it is printed ("missing-source"), its severity and its short
+// summary, from finding_codes.def.
 const char* FindingName(FindingCode code);
 Severity FindingSeverity(FindingCode code);
+const char* FindingSummary(FindingCode code);
 const char* SeverityName(Severity severity);
 
 struct Finding {
