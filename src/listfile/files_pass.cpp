@@ -5,6 +5,7 @@
 #include "listfile/entry_install.h"
 #include "listfile/list_entry.h"
 #include "listfile/list_file.h"
+#include "listfile/section_walk.h"
 #include "paths/file_probe.h"
 
 static void ShowNoExtractorFiles(void)
@@ -22,19 +23,14 @@ int ProcessFilesSection(LPCSTR listPath, LPCSTR sourceDir, LPCSTR destDir)
         return 0;
 
     CHAR line[MAX_PATH];  // not cleared between reads: ReadListLine ends each piece with a NUL
-    int inSection = 0;
+    SectionWalk walk;
+    StartSectionWalk(walk, LIST_PASS_FILES);
     int result = 1;
     while (ReadListLine(list, line)) {
-        // IsHeaderLine folds only A-Z, whatever the user's locale; the MFCDLL pass asks lstrcmpiA.
-        if (IsHeaderLine(line, "[Files]")) {
-            inSection = 1;
-            continue;
-        }
-        if (IsHeaderLine(line, "[Params]"))
-            continue;
-        if (IsHeaderLine(line, "[MFCDLL]"))
+        int action = WalkListLine(walk, line);
+        if (action == WALK_PASS_ENDS)
             break;
-        if (!inSection)
+        if (action != WALK_ENTRY)
             continue;
 
         ListEntry<FILES_NAME_WIDTH> entry;

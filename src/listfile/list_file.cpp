@@ -10,6 +10,14 @@ int OpenListFile(ListFile& list, LPCSTR path)
     list.blockPos = 0;
     list.blockLength = 0;
     list.atEnd = FALSE;
+    list.nextLine = 1;
+    list.pieceLine = 1;
+    list.pieceLength = 0;
+    list.pieceEndsLine = FALSE;
+    list.consumed = 0;
+    list.ctrlZ = FALSE;
+    list.pieceSeen = NULL;
+    list.pieceSeenContext = NULL;
     return list.file != INVALID_HANDLE_VALUE;
 }
 
@@ -43,23 +51,30 @@ static int GetTextChar(ListFile& list)
     int c = PeekRawByte(list);
     if (c == TEXT_END || c == CTRL_Z) {
         list.atEnd = TRUE;
+        list.ctrlZ = c == CTRL_Z;
         return TEXT_END;
     }
     ++list.blockPos;
+    ++list.consumed;
 
     if (c == '\r' && PeekRawByte(list) == '\n') {
         ++list.blockPos;
-        return '\n';
+        ++list.consumed;
+        c = '\n';
     }
+    if (c == '\n')
+        ++list.nextLine;
     return c;
 }
 
 int ReadListLine(ListFile& list, CHAR (&line)[MAX_PATH])
 {
     for (;;) {
+        list.pieceLength = 0;
         if (list.atEnd)
             return 0;
 
+        list.pieceLine = list.nextLine;
         int length = 0;
         while (length < MAX_PATH - 1) {
             int c = GetTextChar(list);
@@ -70,6 +85,10 @@ int ReadListLine(ListFile& list, CHAR (&line)[MAX_PATH])
                 break;
         }
         line[length] = '\0';
+        list.pieceLength = length;
+        list.pieceEndsLine = length > 0 && line[length - 1] == '\n';
+        if (list.pieceSeen != NULL)
+            list.pieceSeen(list.pieceSeenContext, list, line);
 
         if (list.atEnd)
             return 0;

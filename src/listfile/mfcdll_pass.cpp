@@ -3,6 +3,7 @@
 #include "listfile/entry_install.h"
 #include "listfile/list_entry.h"
 #include "listfile/list_file.h"
+#include "listfile/section_walk.h"
 #include "paths/path_ops.h"
 #include "sysdll/replace_installed.h"
 #include "sysdll/version_rule.h"
@@ -21,19 +22,13 @@ static void ShowNoExtractorMfc(void)
 static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir)
 {
     CHAR line[MAX_PATH];
-    int inSection = 0;
+    SectionWalk walk;
+    StartSectionWalk(walk, LIST_PASS_MFCDLL);
     for (;;) {
         ZeroMemory(line, sizeof(line));  // cleared before each read, unlike the Files pass's line
         if (!ReadListLine(list, line))
             return 1;
-        // lstrcmpiA, under the user's locale; the Files pass folds only A-Z with IsHeaderLine.
-        if (lstrcmpiA(line, "[Files]") == 0 || lstrcmpiA(line, "[Params]") == 0)
-            continue;
-        if (lstrcmpiA(line, "[MFCDLL]") == 0) {
-            inSection = 1;
-            continue;
-        }
-        if (!inSection)
+        if (WalkListLine(walk, line) != WALK_ENTRY)
             continue;
 
         // MAX_PATH fields, where the Files pass has 256: a piece of MAX_PATH - 1 always fits.

@@ -135,6 +135,65 @@ TEST_F(ListFileReading, OpensWhileAnotherHandleWritesTheFile)
     CloseHandle(writer);
 }
 
+// The reader numbers the file's lines itself: each piece with the line it
+// came from and the characters it read, and the end with what ended it.
+TEST_F(ListFileReading, CountsTheFilesLines)
+{
+    struct Piece {
+        int line;
+        int length;  // LF and NUL included
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<Piece> pieces;
+        int droppedLength;  // of the piece that met the end
+        BOOL ctrlZ;
+    };
+    const Case cases[] = {
+        {"blank lines count", "\n\r\nA\n\nB\r\n", {{3, 2}, {5, 2}}, 0, FALSE},
+        {"a lone CR is no line end", "A\rB\nC\n", {{1, 4}, {2, 2}}, 0, FALSE},
+        {"300 characters: two pieces of line 1",
+         Repeat('y', 300) + "\nB\n",
+         {{1, 259}, {1, 42}, {2, 2}},
+         0,
+         FALSE},
+        {"the dropped last line's length", "A\nBC", {{1, 2}}, 2, FALSE},
+        {"NUL counted", std::string("A\0B\nC\n", 6), {{1, 4}, {2, 2}}, 0, FALSE},
+        {"Ctrl-Z ends it", "A\nB\x1a\nC\n", {{1, 2}}, 1, TRUE},
+    };
+    for (const Case& c : cases) {
+        dir_.Write("LIST.LST", c.bytes);
+        ListFile list;
+        ASSERT_TRUE(OpenListFile(list, dir_.Win("LIST.LST").c_str()));
+        CHAR line[MAX_PATH];
+        std::vector<std::pair<int, int>> got, want;
+        while (ReadListLine(list, line))
+            got.emplace_back(list.pieceLine, list.pieceLength);
+        for (const Piece& p : c.pieces)
+            want.emplace_back(p.line, p.length);
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(list.pieceLength, c.droppedLength) << c.what;
+        EXPECT_EQ(list.ctrlZ, c.ctrlZ) << c.what;
+        CloseListFile(list);
+    }
+}
+
+TEST_F(ListFileReading, CtrlZStopsTheCountOfBytes)
+{
+    dir_.Write("LIST.LST",
+               "A\r\nB\n\x1a"
+               "CD");
+    ListFile list;
+    ASSERT_TRUE(OpenListFile(list, dir_.Win("LIST.LST").c_str()));
+    CHAR line[MAX_PATH];
+    while (ReadListLine(list, line)) {
+    }
+    EXPECT_TRUE(list.ctrlZ);
+    EXPECT_EQ(list.consumed, 5u) << "the bytes before the Ctrl-Z, CR LF as two";
+    CloseListFile(list);
+}
+
 TEST_F(ListFileReading, MissingFileDoesNotOpen)
 {
     ListFile list;

@@ -44,9 +44,9 @@ const char* SeverityName(Severity severity)
 
 void Findings::Add(FindingCode code, int line, const std::string& message)
 {
-    for (const Finding& f : found_)
-        if (f.code == code && f.line == line && f.message == message)
-            return;
+    std::string key = std::to_string(code) + ":" + std::to_string(line) + ":" + message;
+    if (!seen_.insert(key).second)
+        return;
     found_.push_back(Finding{code, line, message});
 }
 

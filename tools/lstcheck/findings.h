@@ -4,6 +4,7 @@
 #define LSTCHECK_FINDINGS_H
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_INFO };
@@ -39,6 +40,7 @@ public:
 
 private:
     std::vector<Finding> found_;
+    std::unordered_set<std::string> seen_;  // code, line and message of each
 };
 
 #endif

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "listfile/files_pass.h"
 #include "listfile/list_entry.h"
 #include "listfile/mfcdll_pass.h"
+#include "listfile/section_walk.h"
 #include "messages/string_ids.h"
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
@@ -19,7 +21,7 @@ namespace {
 // destination path does not open.
 #define LZ_PATH_LIMIT 127
 
-const char* const kHeaders[] = {"[Params]", "[Files]", "[MFCDLL]"};
+const char* const kHeaders[] = {LIST_HEADER_PARAMS, LIST_HEADER_FILES, LIST_HEADER_MFCDLL};
 
 enum Pass { PASS_MFCDLL, PASS_FILES };
 
@@ -31,21 +33,11 @@ struct Entry {
     bool fits;  // the splitter took the line
 };
 
-// The two passes test headers each in its own way.
-bool IsFilesPassHeader(const std::string& text, const char* header)
-{
-    return IsHeaderLine(text.c_str(), header) != 0;
-}
-
-bool IsMfcDllPassHeader(const std::string& text, const char* header)
-{
-    return lstrcmpiA(text.c_str(), header) == 0;
-}
-
 bool IsAnyHeader(const std::string& text)
 {
     for (const char* header : kHeaders)
-        if (IsFilesPassHeader(text, header) || IsMfcDllPassHeader(text, header))
+        if (IsPassHeader(LIST_PASS_FILES, text.c_str(), header) ||
+            IsPassHeader(LIST_PASS_MFCDLL, text.c_str(), header))
             return true;
     return false;
 }
@@ -73,44 +65,29 @@ Entry SplitEntry(Pass pass, const ListPiece& piece)
     return Entry{pass, piece.line, split.source, split.target, fits != 0};
 }
 
-// Lines as the MFCDLL pass takes them: everything below "[MFCDLL]".
-void CollectMfcDllEntries(const std::vector<ListPiece>& pieces, Findings& findings,
-                          std::vector<Entry>& entries)
+// The entry lines each pass takes, by the passes' own walk.
+void CollectEntries(const std::vector<ListPiece>& pieces, Findings& findings,
+                    std::vector<Entry>& entries)
 {
-    bool inSection = false;
+    SectionWalk walk;
+    StartSectionWalk(walk, LIST_PASS_MFCDLL);
     for (const ListPiece& piece : pieces) {
-        if (IsMfcDllPassHeader(piece.text, "[Files]") ||
-            IsMfcDllPassHeader(piece.text, "[Params]")) {
-            if (inSection)
-                findings.Add(FOUND_AFTER_MFCDLL, piece.line,
-                             piece.text +
-                                 " below [MFCDLL] starts no section: the lines under it "
-                                 "are installed by the MFCDLL pass");
-            continue;
-        }
-        if (IsMfcDllPassHeader(piece.text, "[MFCDLL]")) {
-            inSection = true;
-            continue;
-        }
-        if (inSection)
+        bool inSection = walk.inSection != 0;
+        if (WalkListLine(walk, piece.text.c_str()) == WALK_ENTRY)
             entries.push_back(SplitEntry<MAX_PATH>(PASS_MFCDLL, piece));
+        else if (inSection &&
+                 !IsPassHeader(LIST_PASS_MFCDLL, piece.text.c_str(), LIST_HEADER_MFCDLL))
+            findings.Add(FOUND_AFTER_MFCDLL, piece.line,
+                         piece.text +
+                             " below [MFCDLL] starts no section: the lines under it "
+                             "are installed by the MFCDLL pass");
     }
-}
-
-// Lines as the Files pass takes them: from "[Files]" up to "[MFCDLL]".
-void CollectFilesEntries(const std::vector<ListPiece>& pieces, std::vector<Entry>& entries)
-{
-    bool inSection = false;
+    StartSectionWalk(walk, LIST_PASS_FILES);
     for (const ListPiece& piece : pieces) {
-        if (IsFilesPassHeader(piece.text, "[Files]")) {
-            inSection = true;
-            continue;
-        }
-        if (IsFilesPassHeader(piece.text, "[Params]"))
-            continue;
-        if (IsFilesPassHeader(piece.text, "[MFCDLL]"))
+        int action = WalkListLine(walk, piece.text.c_str());
+        if (action == WALK_PASS_ENDS)
             return;
-        if (inSection)
+        if (action == WALK_ENTRY)
             entries.push_back(SplitEntry<FILES_NAME_WIDTH>(PASS_FILES, piece));
     }
 }
@@ -390,23 +367,18 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
     return installs;
 }
 
+// One look-up per entry in a hash of the folded targets, in line order.
 void CheckDuplicateTargets(const std::vector<Entry>& entries, Findings& findings)
 {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& later = entries[i];
-        if (!later.fits || later.target.empty() || IsExtractorEntry(later.source.c_str()))
+    std::unordered_map<std::string, int> firstLine;
+    for (const Entry& entry : entries) {
+        if (!entry.fits || entry.target.empty() || IsExtractorEntry(entry.source.c_str()))
             continue;
-        for (size_t j = 0; j < i; ++j) {
-            const Entry& earlier = entries[j];
-            if (earlier.fits && !earlier.target.empty() &&
-                !IsExtractorEntry(earlier.source.c_str()) &&
-                ComparablePath(earlier.target) == ComparablePath(later.target)) {
-                findings.Add(
-                    FOUND_DUPLICATE_TARGET, later.line,
-                    later.target + " is written by line " + std::to_string(earlier.line) + " too");
-                break;
-            }
-        }
+        auto known = firstLine.emplace(ComparablePath(entry.target), entry.line);
+        if (!known.second)
+            findings.Add(FOUND_DUPLICATE_TARGET, entry.line,
+                         entry.target + " is written by line " +
+                             std::to_string(known.first->second) + " too");
     }
 }
 
@@ -427,10 +399,13 @@ void PlanPass(EntryChecker& checker, const std::vector<Entry>& entries, Pass pas
     }
     // A failed MFCDLL pass ends before its sweep; the sweep offers what the
     // last entry of a name left in the destination directory.
+    std::unordered_map<std::string, size_t> lastOfName;
     for (size_t i = first; i < plan.size(); ++i) {
-        for (size_t later = i + 1; later < plan.size(); ++later)
-            if (ComparablePath(plan[later].target) == ComparablePath(plan[i].target))
-                plan[i].toSystem = false;
+        auto known = lastOfName.emplace(ComparablePath(plan[i].target), i);
+        if (!known.second) {
+            plan[known.first->second].toSystem = false;
+            known.first->second = i;
+        }
         if (failed)
             plan[i].toSystem = false;
     }
@@ -444,8 +419,7 @@ void CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders
     CheckLineShapes(pieces, findings);
 
     std::vector<Entry> entries;
-    CollectMfcDllEntries(pieces, findings, entries);
-    CollectFilesEntries(pieces, entries);
+    CollectEntries(pieces, findings, entries);
 
     EntryChecker checker(folders, findings);
     checker.CheckRuntimeDll(IDS_MFC30_PACKED, IDS_MFC30_DLL, plan);

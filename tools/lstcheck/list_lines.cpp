@@ -1,154 +1,86 @@
 #include "list_lines.h"
 
-#include <algorithm>
-
 #include "listfile/list_file.h"
-#include "paths/file_probe.h"
 
 namespace {
 
-#define CTRL_Z 0x1A
+#define LINE_LIMIT (MAX_PATH - 1)
 
-// One line of the file in text mode (CR LF as LF, up to a Ctrl-Z), without
-// its line feed.
-struct TextLine {
-    int line;
-    std::string text;
-    bool terminated;  // a line feed ends it
+// What the reader's pieces show of the file's lines, as it reads them.
+struct LineWatch {
+    Findings* findings;
+    int line;    // the file line being measured
+    int length;  // its characters so far, its LF left out
 };
 
-bool ReadWholeFile(LPCSTR path, std::string& bytes)
+bool IsBlankText(const CHAR* text, int length)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    char block[4096];
-    DWORD got = 0;
-    bool ok = true;
-    for (;;) {
-        if (!ReadFile(file, block, sizeof(block), &got, NULL)) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        bytes.append(block, got);
-    }
-    CloseHandle(file);
-    return ok;
-}
-
-// Splits the bytes into text lines as text mode reads them; a Ctrl-Z before
-// the last byte is reported, as it hides what follows.
-std::vector<TextLine> SplitTextLines(const std::string& bytes, Findings& findings)
-{
-    std::vector<TextLine> lines;
-    TextLine current{1, "", false};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == CTRL_Z) {
-            if (i + 1 < bytes.size())
-                findings.Add(FOUND_CTRL_Z, current.line,
-                             "a Ctrl-Z ends the file here; the tool reads nothing after it");
-            break;
-        }
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;  // the LF that follows ends the line
-        if (c == '\n') {
-            current.terminated = true;
-            lines.push_back(current);
-            current = TextLine{current.line + 1, "", false};
-            continue;
-        }
-        current.text += c;
-    }
-    if (!current.text.empty())
-        lines.push_back(current);
-    return lines;
-}
-
-bool IsBlankText(const std::string& text)
-{
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\0')
+    for (int i = 0; i < length; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\0')
             return false;
     return true;
 }
 
-// A NUL with text behind it inside one read of the line.
-bool NulCutsPiece(const std::string& piece)
+// A NUL with text behind it inside the piece.
+bool NulCutsPiece(const CHAR* text, int length)
 {
-    size_t nul = piece.find('\0');
-    return nul != std::string::npos && piece.find_first_not_of('\0', nul) != std::string::npos;
+    int i = 0;
+    while (i < length && text[i] != '\0')
+        ++i;
+    for (; i < length; ++i)
+        if (text[i] != '\0')
+            return true;
+    return false;
 }
 
-// The lines the reader is expected to deliver from one text line: reads of at
-// most MAX_PATH - 1 characters, the one that meets the end of the file
-// dropped, each cut at its first NUL, empty ones skipped.
-void ExpectPieces(const TextLine& line, std::vector<ListPiece>& expected, Findings& findings)
+void EndMeasuredLine(LineWatch& watch)
 {
-    const size_t limit = MAX_PATH - 1;
-    if (line.text.size() > limit)
-        findings.Add(FOUND_LINE_CUT, line.line,
-                     "the line has " + std::to_string(line.text.size()) +
-                         " characters; the tool reads it as several lines of at most 259");
+    if (watch.length > LINE_LIMIT)
+        watch.findings->Add(FOUND_LINE_CUT, watch.line,
+                            "the line has " + std::to_string(watch.length) +
+                                " characters; the tool reads it as several lines of at most 259");
+    watch.length = 0;
+}
 
-    size_t start = 0;
-    for (;;) {
-        size_t length = std::min(limit, line.text.size() - start);
-        bool full = length == limit;
-        if (!full && !line.terminated) {
-            std::string dropped = line.text.substr(start);
-            if (!IsBlankText(dropped))
-                findings.Add(FOUND_LAST_LINE_UNREAD, line.line,
-                             "the last line has no line feed, so the tool never reads it");
-            return;
-        }
-        std::string piece = line.text.substr(start, length);
-        if (NulCutsPiece(piece))
-            findings.Add(FOUND_NUL_BYTE, line.line,
-                         "a NUL byte ends the line early; the tool does not see the rest");
-        piece.resize(piece.find('\0') == std::string::npos ? piece.size() : piece.find('\0'));
-        if (!piece.empty())
-            expected.push_back(ListPiece{line.line, piece});
-        start += length;
-        if (!full || (start == line.text.size() && line.terminated))
-            return;
-        if (start == line.text.size())
-            return;  // a last read that stopped at the limit at the end of the file
+void SeePiece(void* context, const ListFile& list, const CHAR* piece)
+{
+    LineWatch& watch = *static_cast<LineWatch*>(context);
+    int length = list.pieceLength - (list.pieceEndsLine ? 1 : 0);
+    if (list.pieceLine != watch.line) {
+        EndMeasuredLine(watch);
+        watch.line = list.pieceLine;
     }
+    watch.length += length;
+    if (list.atEnd) {
+        // The read that met the end of the file drops its piece.
+        if (!IsBlankText(piece, length))
+            watch.findings->Add(FOUND_LAST_LINE_UNREAD, list.pieceLine,
+                                "the last line has no line feed, so the tool never reads it");
+        return;
+    }
+    if (NulCutsPiece(piece, length))
+        watch.findings->Add(FOUND_NUL_BYTE, list.pieceLine,
+                            "a NUL byte ends the line early; the tool does not see the rest");
 }
 
 }  // namespace
 
-int ReadListPieces(LPCSTR listPath, std::vector<ListPiece>& pieces, Findings& findings)
+bool ReadListPieces(LPCSTR listPath, std::vector<ListPiece>& pieces, Findings& findings)
 {
-    std::string bytes;
-    if (!FileExists(listPath) || !ReadWholeFile(listPath, bytes))
-        return LIST_CANNOT_READ;
-
-    std::vector<ListPiece> expected;
-    for (const TextLine& line : SplitTextLines(bytes, findings))
-        ExpectPieces(line, expected, findings);
-
-    // What the tool acts on is what its reader delivers: the scan only numbers
-    // those lines, and must agree with the reader line for line.
     ListFile list;
     if (!OpenListFile(list, listPath))
-        return LIST_CANNOT_READ;
+        return false;
+    LineWatch watch{&findings, 1, 0};
+    list.pieceSeen = SeePiece;
+    list.pieceSeenContext = &watch;
     CHAR line[MAX_PATH];
-    size_t next = 0;
-    int result = LIST_READ_OK;
-    while (ReadListLine(list, line)) {
-        if (next == expected.size() || expected[next].text != line) {
-            result = LIST_OUT_OF_STEP;
-            break;
-        }
-        pieces.push_back(expected[next++]);
-    }
+    while (ReadListLine(list, line))
+        pieces.push_back(ListPiece{list.pieceLine, line});
+    EndMeasuredLine(watch);
+    // A Ctrl-Z as the very last byte, as old editors write it, hides nothing.
+    if (list.ctrlZ && list.consumed + 1 < GetFileSize(list.file, NULL))
+        findings.Add(FOUND_CTRL_Z, list.nextLine,
+                     "a Ctrl-Z ends the file here; the tool reads nothing after it");
     CloseListFile(list);
-    if (result == LIST_READ_OK && next != expected.size())
-        result = LIST_OUT_OF_STEP;
-    return result;
+    return true;
 }

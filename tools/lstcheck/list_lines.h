@@ -17,12 +17,8 @@ struct ListPiece {
     std::string text;
 };
 
-#define LIST_READ_OK 0
-#define LIST_CANNOT_READ 1  // the file does not open or read
-#define LIST_OUT_OF_STEP 2  // the reader delivered what the line scan did not expect
-
-// Reads `listPath` with the tool's own reader into `pieces`, numbering each,
-// and adds the findings about the file's lines.
-int ReadListPieces(LPCSTR listPath, std::vector<ListPiece>& pieces, Findings& findings);
+// Reads `listPath` with the tool's own reader into `pieces`, and adds the
+// findings about the file's lines. False when the file does not open.
+bool ReadListPieces(LPCSTR listPath, std::vector<ListPiece>& pieces, Findings& findings);
 
 #endif

@@ -118,14 +118,8 @@ int main(int argc, char** argv)
 
     Findings findings;
     std::vector<ListPiece> pieces;
-    int read = ReadListPieces(listPath.c_str(), pieces, findings);
-    if (read == LIST_CANNOT_READ) {
+    if (!ReadListPieces(listPath.c_str(), pieces, findings)) {
         fprintf(stderr, "lstcheck: cannot read %s\n", options.list.c_str());
-        return EXIT_TROUBLE;
-    }
-    if (read == LIST_OUT_OF_STEP) {
-        fprintf(stderr, "lstcheck: %s: the line scan lost step with the tool's reader\n",
-                options.list.c_str());
         return EXIT_TROUBLE;
     }
 
