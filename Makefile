@@ -53,11 +53,13 @@ check: deps style native win32 asan
 	ctest --test-dir $(WIN32) --output-on-failure -j $(JOBS)
 
 # The scaling benchmark takes LSTINST_BENCH_SIZES (entry counts) and
-# LSTINST_BENCH_WINE=0 (no Windows build under Wine) from the environment.
+# LSTINST_BENCH_WINE=0 (no Windows build under Wine) from the environment;
+# lstcheck's against the install, LSTCHECK_BENCH_ENTRIES (default 100000).
 bench: native win32
 	cmake --build $(NATIVE) --target bench_expand
 	bench/scaling_bench.py $(NATIVE)/bin $(WIN32)/bin $(NATIVE)/scaling-work
 	cmake --build $(NATIVE) --target bench_pack
+	bench/lstcheck_bench.py $(NATIVE)/bin $(NATIVE)/lstcheck-bench-work
 
 fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
