@@ -1,13 +1,10 @@
 #include "listfile/list_entry.h"
 
+#include "winrules/win_names.h"
+
 static int IsNameSeparator(CHAR c)
 {
     return c == ' ' || c == '\t' || c == '=';
-}
-
-static CHAR AsciiUpper(CHAR c)
-{
-    return (c >= 'a' && c <= 'z') ? (CHAR)(c - 'a' + 'A') : c;
 }
 
 // Copies [start, end) into a field of `width` bytes; 0 when it does not fit.
@@ -58,7 +55,7 @@ int ParseListEntry(LPCSTR line, LPSTR source, LPSTR target, int width)
         return 0;
 
     for (LPSTR c = source; *c != '\0'; ++c)
-        *c = AsciiUpper(*c);
+        *c = UpperAscii(*c);
     return 1;
 }
 
@@ -77,7 +74,7 @@ int IsExtractorEntry(LPCSTR sourceName)
 
 int IsHeaderLine(LPCSTR line, LPCSTR header)
 {
-    while (*line != '\0' && AsciiUpper(*line) == AsciiUpper(*header)) {
+    while (*line != '\0' && UpperAscii(*line) == UpperAscii(*header)) {
         ++line;
         ++header;
     }

@@ -1,5 +1,7 @@
 #include "paths/path_ops.h"
 
+#include "winrules/win_names.h"
+
 static int EndsInBackslash(LPCSTR path, int length)
 {
     return length > 0 && path[length - 1] == '\\';
@@ -17,35 +19,21 @@ LPSTR AddBackslash(CHAR (&path)[MAX_PATH])
 
 LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
-    int directoryLength = lstrlenA(directory);
-    int nameLength = lstrlenA(name);
-    int separator =
-        (directoryLength > 0 && nameLength > 0 && !EndsInBackslash(directory, directoryLength)) ? 1
-                                                                                                : 0;
-
-    if (directoryLength + separator + nameLength > MAX_PATH - 1) {
-        out[0] = '\0';
-        return NULL;
-    }
-    lstrcpyA(out, directory);
-    if (separator)
-        lstrcatA(out, "\\");
-    lstrcatA(out, name);
-    return out;
+    return JoinWindowsPath(out, MAX_PATH, directory, name) ? out : NULL;
 }
 
 LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
-    int directoryLength = lstrlenA(directory);
-    int separator = EndsInBackslash(directory, directoryLength) ? 0 : 1;
-
-    ZeroMemory(out, sizeof(out));
-    if (directoryLength + separator + lstrlenA(name) > MAX_PATH - 1)
+    // The directory as AddBackslash leaves it ("" becomes "\"), then the
+    // name: JoinPath adds no second backslash.
+    CHAR base[MAX_PATH];
+    if (JoinPath(base, directory, "") != NULL)
+        AddBackslash(base);
+    if (!EndsInBackslash(base, lstrlenA(base))) {
+        out[0] = '\0';
         return NULL;
-    lstrcpyA(out, directory);
-    AddBackslash(out);
-    lstrcatA(out, name);
-    return out;
+    }
+    return JoinPath(out, base, name);
 }
 
 // Last occurrence of byte `c` in `text`, or NULL.

@@ -20,8 +20,9 @@
 // becomes "\". A full buffer is left as it is.
 LPSTR AddBackslash(CHAR (&path)[MAX_PATH]);
 
-// `directory`, a backslash where it lacks one, then `name`. An empty
-// directory gives `name`, an empty name gives `directory` unchanged.
+// `directory`, a backslash where it lacks one, then `name`
+// (JoinWindowsPath over a path buffer). An empty directory gives `name`, an
+// empty name gives `directory` unchanged.
 // Returns `out`, or NULL with `out` empty when the path would not fit.
 LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 

@@ -12,6 +12,7 @@
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
 #include "target_names.h"
+#include "winrules/win_names.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ bool IsAnyHeader(const std::string& text)
 
 std::string Join(const std::string& dir, const std::string& name)
 {
-    if (!dir.empty() && dir.back() != '\\')
-        return dir + "\\" + name;
-    return dir + name;
+    std::string path(dir.size() + name.size() + 2, '\0');
+    JoinWindowsPath(&path[0], path.size(), dir.c_str(), name.c_str());
+    return path.c_str();
 }
 
 std::string LoadName(UINT id)

@@ -1,12 +1,8 @@
 #include "report.h"
 
-namespace {
+#include "winrules/win_names.h"
 
-// Windows-1252 0x80-0x9F; 0 where the code page has no character.
-const unsigned short kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+namespace {
 
 std::string Version(BOOL known, DWORD version)
 {
@@ -30,9 +26,7 @@ std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
-        unsigned code = c;
-        if (c >= 0x80 && c <= 0x9F)
-            code = kHighControls[c - 0x80] != 0 ? kHighControls[c - 0x80] : c;
+        unsigned code = Windows1252ToUnicode(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += (char)c;

@@ -2,23 +2,13 @@
 
 #include <vector>
 
-namespace {
+#include "winrules/win_names.h"
 
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
+namespace {
 
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-std::string TrimTrailing(std::string text, const char* chars)
-{
-    size_t end = text.find_last_not_of(chars);
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
 }
 
 }  // namespace
@@ -31,18 +21,7 @@ std::string LastComponent(const std::string& path)
 
 bool IsDeviceName(const std::string& name)
 {
-    // Windows looks at the name up to its first dot, blanks at its end left
-    // out; what follows the dot does not matter.
-    std::string base =
-        TrimTrailing(LastComponent(name).substr(0, LastComponent(name).find('.')), " ");
-    for (char& c : base)
-        c = UpperAscii(c);
-    static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* device : kPlain)
-        if (base == device)
-            return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    return IsWindowsDeviceName(LastComponent(name).c_str());
 }
 
 std::string ComparablePath(const std::string& path)
@@ -57,14 +36,14 @@ std::string ComparablePath(const std::string& path)
     std::string part;
     for (size_t i = start; i <= path.size(); ++i) {
         if (i < path.size() && !IsSeparator(path[i])) {
-            part += UpperAscii(path[i]);
+            part += (char)UpperWindows1252((unsigned char)path[i]);
             continue;
         }
         if (part == "..") {
             if (!kept.empty())
                 kept.pop_back();
         } else if (part != ".") {
-            part = TrimTrailing(part, ". ");
+            part.resize(TrimmedNameLength(part.c_str(), part.size()));
             if (!part.empty())
                 kept.push_back(part);
         }

@@ -19,6 +19,7 @@
 // destination as it was.
 #include "archive_reader.h"
 #include "extract_failure.h"
+#include "winrules/win_names.h"
 
 #ifdef _WIN32
 #define ZK_EXPORT extern "C" __declspec(dllexport)
@@ -33,22 +34,6 @@
 #define ZK_TEMP_PREFIX "LSZ"
 
 namespace {
-
-// `directory`, a backslash where it lacks one, then `name`; false when the
-// result would not fit in a path buffer.
-bool JoinInto(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
-{
-    int dirLength = lstrlenA(directory);
-    bool separator =
-        dirLength > 0 && directory[dirLength - 1] != '\\' && directory[dirLength - 1] != '/';
-    if (dirLength + (separator ? 1 : 0) + lstrlenA(name) >= MAX_PATH)
-        return false;
-    lstrcpyA(out, directory);
-    if (separator)
-        lstrcatA(out, "\\");
-    lstrcatA(out, name);
-    return true;
-}
 
 HANDLE OpenArchive(LPCSTR path)
 {
@@ -80,7 +65,7 @@ ArchiveProblem CheckOutputPaths(LPCSTR archivePath, LPCSTR destDir, const Archiv
     for (DWORD i = 0; i < table.count; ++i) {
         *badMember = i;
         CHAR outPath[MAX_PATH];
-        if (!JoinInto(outPath, destDir, table.members[i].name))
+        if (!JoinWindowsPath(outPath, MAX_PATH, destDir, table.members[i].name))
             return ARCHIVE_PATH_TOO_LONG;
         if (lstrcmpiA(outPath, archivePath) == 0)
             return ARCHIVE_OVERWRITES_ITSELF;
@@ -96,7 +81,7 @@ ArchiveProblem CheckTargetsReplaceable(LPCSTR destDir, const ArchiveTable& table
 {
     for (DWORD i = 0; i < table.count; ++i) {
         *badMember = i;
-        JoinInto(outPath, destDir, table.members[i].name);
+        JoinWindowsPath(outPath, MAX_PATH, destDir, table.members[i].name);
         if (GetFileAttributesA(outPath) == INVALID_FILE_ATTRIBUTES)
             continue;
         HANDLE existing = CreateFileA(outPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -136,7 +121,7 @@ ArchiveProblem WriteTempFiles(LPCSTR archivePath, LPCSTR destDir, const ArchiveT
         problem = ARCHIVE_CHANGED;
     for (DWORD i = 0; problem == ARCHIVE_OK && i < checked.count; ++i) {
         *badMember = i;
-        JoinInto(outPath, destDir, checked.members[i].name);
+        JoinWindowsPath(outPath, MAX_PATH, destDir, checked.members[i].name);
         if (GetTempFileNameA(destDir, ZK_TEMP_PREFIX, 0, temps.paths[i]) == 0) {
             problem = ARCHIVE_WRITE_FAILED;
             break;
@@ -168,7 +153,7 @@ ArchiveProblem RenameIntoPlace(LPCSTR destDir, const ArchiveTable& checked, Temp
 {
     for (DWORD i = 0; i < temps.count; ++i) {
         *badMember = i;
-        JoinInto(outPath, destDir, checked.members[i].name);
+        JoinWindowsPath(outPath, MAX_PATH, destDir, checked.members[i].name);
         if (!MoveFileExA(temps.paths[i], outPath, MOVEFILE_REPLACE_EXISTING)) {
             RemoveTempFiles(temps, i);
             return ARCHIVE_REPLACE_FAILED;
@@ -223,7 +208,7 @@ ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir
     }
 
     CHAR archivePath[MAX_PATH];
-    if (!JoinInto(archivePath, sourceDir, sourceName)) {
+    if (!JoinWindowsPath(archivePath, MAX_PATH, sourceDir, sourceName)) {
         ShowExtractFailure(owner, ARCHIVE_PATH_TOO_LONG, subject);
         return 0;
     }

@@ -73,7 +73,7 @@ bool FoldedName(const std::string& onDisk, std::string& folded)
     if (AnsiToUtf8(folded.c_str()) != onDisk)
         return false;
     for (char& c : folded)
-        c = (char)AnsiUpper((unsigned char)c);
+        c = (char)UpperWindows1252((unsigned char)c);
     return true;
 }
 
@@ -81,7 +81,7 @@ std::string FoldedAnsi(const std::string& ansi)
 {
     std::string folded = ansi;
     for (char& c : folded)
-        c = (char)AnsiUpper((unsigned char)c);
+        c = (char)UpperWindows1252((unsigned char)c);
     return folded;
 }
 

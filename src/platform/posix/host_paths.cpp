@@ -149,8 +149,7 @@ std::string CurrentHostDir()
 bool IsValidNameComponent(const std::string& name)
 {
     for (unsigned char c : name) {
-        if (c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
-            c == '*')
+        if (IsForbiddenNameChar(c))
             return false;
     }
     return true;
@@ -163,8 +162,8 @@ std::string TrimmedComponent(const std::string& name, bool last)
     if (name == "." || name == "..")
         return name;
     if (last) {
-        size_t end = name.find_last_not_of(". ");
-        return end == std::string::npos ? name : name.substr(0, end + 1);
+        size_t length = TrimmedNameLength(name.c_str(), name.size());
+        return length == 0 ? name : name.substr(0, length);
     }
     if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.')
         return name.substr(0, name.size() - 1);

@@ -41,8 +41,8 @@ bool MatchesPattern(const char* pattern, const char* name)
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || layer::AnsiUpper((unsigned char)*pattern) ==
-                                          layer::AnsiUpper((unsigned char)*name)) {
+        } else if (*pattern == '?' || UpperWindows1252((unsigned char)*pattern) ==
+                                          UpperWindows1252((unsigned char)*name)) {
             ++pattern;
             ++name;
         } else if (star != NULL) {

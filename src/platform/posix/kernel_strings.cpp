@@ -46,7 +46,7 @@ extern "C" int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2)
     const unsigned char* a = (const unsigned char*)(lpString1 ? lpString1 : "");
     const unsigned char* b = (const unsigned char*)(lpString2 ? lpString2 : "");
     for (;; ++a, ++b) {
-        unsigned char ua = layer::AnsiUpper(*a), ub = layer::AnsiUpper(*b);
+        unsigned char ua = UpperWindows1252(*a), ub = UpperWindows1252(*b);
         if (ua != ub)
             return ua < ub ? -1 : 1;
         if (*a == 0)
@@ -59,9 +59,9 @@ extern "C" int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2)
 extern "C" LPSTR WINAPI CharUpperA(LPSTR lpsz)
 {
     if (((UINT_PTR)lpsz >> 16) == 0)
-        return (LPSTR)(UINT_PTR)layer::AnsiUpper((unsigned char)(UINT_PTR)lpsz);
+        return (LPSTR)(UINT_PTR)UpperWindows1252((unsigned char)(UINT_PTR)lpsz);
     for (unsigned char* p = (unsigned char*)lpsz; *p != 0; ++p)
-        *p = layer::AnsiUpper(*p);
+        *p = UpperWindows1252(*p);
     return lpsz;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/posix/win32.h"
+#include "winrules/win_names.h"
 
 namespace layer {
 
@@ -40,8 +41,7 @@ std::string ToWinPath(const std::string& host);
 std::string AnsiToUtf8(const char* ansi);
 std::string Utf8ToAnsi(const std::string& utf8);
 
-// Upper-cases one Windows-1252 byte as CharUpperA does.
-unsigned char AnsiUpper(unsigned char c);
+// Letter case of the code page: UpperWindows1252 (winrules/win_names.h).
 
 // ---- Names in host folders (folder_index.cpp) ----------------------------
 

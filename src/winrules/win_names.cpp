@@ -1,0 +1,140 @@
+#include "winrules/win_names.h"
+
+namespace {
+
+// Code points of 0x80-0x9F; the undefined bytes map to themselves.
+const unsigned short kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+size_t Length(const char* text)
+{
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+// Whether what follows a device's letters ends the name as Windows reads
+// it: blanks, then the end or a dot.
+bool EndsDeviceName(const char* rest)
+{
+    while (*rest == ' ')
+        ++rest;
+    return *rest == '\0' || *rest == '.';
+}
+
+bool IsPortNumber(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
+}
+
+// Whether `name` starts with `device` (capitals), ignoring ASCII letter
+// case; *rest is what follows.
+bool StartsWithDevice(const char* name, const char* device, const char** rest)
+{
+    size_t i = 0;
+    while (device[i] != '\0' && UpperAscii(name[i]) == device[i])
+        ++i;
+    *rest = name + i;
+    return device[i] == '\0';
+}
+
+}  // namespace
+
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+unsigned char UpperWindows1252(unsigned char c)
+{
+    switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: break;
+    }
+    if (c >= 0xE0 && c != 0xF7)
+        return (unsigned char)(c - 0x20);
+    return (unsigned char)UpperAscii((char)c);
+}
+
+bool SameWindowsName(const char* a, const char* b)
+{
+    for (; *a != '\0' || *b != '\0'; ++a, ++b)
+        if (UpperWindows1252((unsigned char)*a) != UpperWindows1252((unsigned char)*b))
+            return false;
+    return true;
+}
+
+unsigned Windows1252ToUnicode(unsigned char c)
+{
+    return (c >= 0x80 && c < 0xA0) ? kHighControls[c - 0x80] : c;
+}
+
+int UnicodeToWindows1252(unsigned codePoint)
+{
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
+        return (int)codePoint;
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == codePoint)
+            return 0x80 + i;
+    return -1;
+}
+
+bool IsForbiddenNameChar(unsigned char c)
+{
+    if (c < 0x20)
+        return true;
+    for (const char* p = "<>:\"/\\|?*"; *p != '\0'; ++p)
+        if (c == (unsigned char)*p)
+            return true;
+    return false;
+}
+
+bool IsWindowsDeviceName(const char* name)
+{
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static const char* const kPorts[] = {"COM", "LPT"};
+    const char* rest;
+    for (const char* device : kDevices)
+        if (StartsWithDevice(name, device, &rest) && EndsDeviceName(rest))
+            return true;
+    for (const char* port : kPorts)
+        if (StartsWithDevice(name, port, &rest) && IsPortNumber((unsigned char)rest[0]) &&
+            EndsDeviceName(rest + 1))
+            return true;
+    return false;
+}
+
+size_t TrimmedNameLength(const char* name, size_t length)
+{
+    while (length > 0 && (name[length - 1] == '.' || name[length - 1] == ' '))
+        --length;
+    return length;
+}
+
+int JoinWindowsPath(char* out, size_t outSize, const char* directory, const char* name)
+{
+    size_t directoryLength = Length(directory);
+    size_t nameLength = Length(name);
+    size_t separator =
+        (directoryLength > 0 && nameLength > 0 && directory[directoryLength - 1] != '\\') ? 1 : 0;
+    if (directoryLength + separator + nameLength >= outSize) {
+        if (outSize > 0)
+            out[0] = '\0';
+        return 0;
+    }
+    char* p = out;
+    for (size_t i = 0; i < directoryLength; ++i)
+        *p++ = directory[i];
+    if (separator)
+        *p++ = '\\';
+    for (size_t i = 0; i < nameLength; ++i)
+        *p++ = name[i];
+    *p = '\0';
+    return 1;
+}
