@@ -133,7 +133,7 @@ void ReleaseWatch(int watch)
         if (index->watch == watch)
             return;
     }
-    inotify_rm_watch(g_notices, watch);
+    sys::InotifyRmWatch(g_notices, watch);
 }
 
 // Drops the indexes of `top` and of every folder below it (`top` is a copy:
@@ -205,7 +205,7 @@ void TakeNotices()
 {
     alignas(inotify_event) char buffer[16384];
     for (;;) {
-        ssize_t got = read(g_notices, buffer, sizeof(buffer));
+        ssize_t got = sys::Read(g_notices, buffer, sizeof(buffer));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -235,7 +235,7 @@ void UnlockAfterFork()
 void ForgetNoticesInChild()
 {
     if (g_notices >= 0)
-        close(g_notices);
+        sys::Close(g_notices);
     g_notices = -2;
     g_drivesWatch = -1;
     g_indexes.clear();  // their watches are the parent's
@@ -250,14 +250,14 @@ void StartNotices()
     (void)registered;
     if (g_notices != -2)
         return;
-    g_notices = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    g_notices = sys::InotifyInit1(IN_NONBLOCK | IN_CLOEXEC);
     if (g_notices < 0)
         return;
     std::string drives = PrefixDir() + "/dosdevices";
     g_drivesWatch =
-        inotify_add_watch(g_notices, drives.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
+        sys::InotifyAddWatch(g_notices, drives.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
     if (g_drivesWatch < 0) {
-        close(g_notices);  // without the drives watched, nothing can be kept
+        sys::Close(g_notices);  // without the drives watched, nothing can be kept
         g_notices = -1;
     }
 }
@@ -294,14 +294,15 @@ void MakeRoom()
 FolderIndex* BuildIndex(const std::string& dir)
 {
     MakeRoom();  // before the watch: a dropped index may share it
-    int watch = inotify_add_watch(g_notices, dir.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
+    int watch =
+        sys::InotifyAddWatch(g_notices, dir.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
     if (watch < 0)
         return NULL;
-    DIR* listing = opendir(dir.c_str());
+    DIR* listing = sys::Opendir(dir.c_str());
     struct stat st;
-    if (listing == NULL || fstat(dirfd(listing), &st) != 0) {
+    if (listing == NULL || sys::Fstat(dirfd(listing), &st) != 0) {
         if (listing != NULL)
-            closedir(listing);
+            sys::Closedir(listing);
         ReleaseWatch(watch);
         return NULL;
     }
@@ -311,9 +312,9 @@ FolderIndex* BuildIndex(const std::string& dir)
     index->device = st.st_dev;
     index->inode = st.st_ino;
     index->checked = g_lookup;
-    while (const dirent* entry = readdir(listing))
+    while (const dirent* entry = sys::Readdir(listing))
         AddName(*index, entry->d_name, entry->d_type == DT_DIR);
-    closedir(listing);
+    sys::Closedir(listing);
     g_indexes.push_back(std::move(index));
     return g_indexes.back().get();
 }
@@ -325,16 +326,16 @@ NameLookup ScanFolder(const std::string& dir, const std::string& ansiName, std::
     std::string exact = AnsiToUtf8(ansiName.c_str());
     *plainFolder = false;
     struct stat st;
-    if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    if (sys::Lstat((dir + "/" + exact).c_str(), &st) == 0) {
         onDisk = exact;
         return NameLookup::Found;
     }
-    DIR* listing = opendir(dir.c_str());
+    DIR* listing = sys::Opendir(dir.c_str());
     if (listing == NULL)
         return NameLookup::NoFolder;
     std::string wanted = FoldedAnsi(ansiName);
     NameLookup result = NameLookup::Missing;
-    while (const dirent* entry = readdir(listing)) {
+    while (const dirent* entry = sys::Readdir(listing)) {
         std::string key;
         std::string name = entry->d_name;
         if (name != "." && name != ".." && FoldedName(name, key) && key == wanted) {
@@ -343,7 +344,7 @@ NameLookup ScanFolder(const std::string& dir, const std::string& ansiName, std::
             break;
         }
     }
-    closedir(listing);
+    sys::Closedir(listing);
     return result;
 }
 
@@ -368,7 +369,7 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
     FolderIndex* index = FindIndex(dir);
     if (index != NULL && checkIdentity && index->checked != g_lookup) {
         struct stat st;
-        if (stat(dir.c_str(), &st) != 0 || st.st_dev != index->device ||
+        if (sys::Stat(dir.c_str(), &st) != 0 || st.st_dev != index->device ||
             st.st_ino != index->inode) {
             DropFrom(dir);
             index = NULL;

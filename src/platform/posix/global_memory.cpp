@@ -50,7 +50,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes)
     void* data = NULL;
     if (dwBytes != 0 || !movable) {
         const size_t bytes = dwBytes != 0 ? dwBytes : 1;
-        data = (uFlags & GMEM_ZEROINIT) ? calloc(1, bytes) : malloc(bytes);
+        data = (uFlags & GMEM_ZEROINIT) ? sys::Calloc(1, bytes) : sys::Malloc(bytes);
         if (data == NULL) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return NULL;

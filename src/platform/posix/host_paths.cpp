@@ -23,20 +23,20 @@ bool IsSeparator(char c)
 bool IsDirectory(const std::string& host)
 {
     struct stat st;
-    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return sys::Stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& host)
 {
     struct stat st;
-    return lstat(host.c_str(), &st) == 0;
+    return sys::Lstat(host.c_str(), &st) == 0;
 }
 
 void MakeDirectories(const std::string& path)
 {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/')
-            mkdir(path.substr(0, i).c_str(), 0777);
+            sys::Mkdir(path.substr(0, i).c_str(), 0777);
     }
 }
 
@@ -61,7 +61,7 @@ std::string DefaultPrefix()
 std::string RealPath(const std::string& host)
 {
     char resolved[PATH_MAX];
-    if (realpath(host.c_str(), resolved) != NULL)
+    if (sys::Realpath(host.c_str(), resolved) != NULL)
         return resolved;
     size_t slash = host.find_last_of('/');
     if (slash == std::string::npos || slash == 0)
@@ -142,7 +142,7 @@ char DriveHolding(const std::string& real, size_t* targetLength)
 std::string CurrentHostDir()
 {
     char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof(buffer)) != NULL ? buffer : RealPath(".");
+    return sys::Getcwd(buffer, sizeof(buffer)) != NULL ? buffer : RealPath(".");
 }
 
 // Characters Windows refuses in a file name.
@@ -211,10 +211,10 @@ const std::string& PrefixDir()
         MakeDirectories(dir + "/drive_c/windows/system32");
         std::string c = dir + "/dosdevices/c:";
         std::string z = dir + "/dosdevices/z:";
-        if (!Exists(c) && symlink("../drive_c", c.c_str()) != 0)
+        if (!Exists(c) && sys::Symlink("../drive_c", c.c_str()) != 0)
             MakeDirectories(c);
         if (!Exists(z))
-            (void)!symlink("/", z.c_str());
+            (void)!sys::Symlink("/", z.c_str());
         return dir;
     }();
     return prefix;

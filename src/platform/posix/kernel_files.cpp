@@ -32,7 +32,7 @@ mode_t CurrentUmask()
 
 bool StatHost(const std::string& host, struct stat& st)
 {
-    return stat(host.c_str(), &st) == 0;
+    return sys::Stat(host.c_str(), &st) == 0;
 }
 
 // The descriptor is being closed: its handle is no longer valid.
@@ -54,7 +54,7 @@ long ReadFull(int fd, void* buffer, size_t size)
 {
     size_t total = 0;
     while (total < size) {
-        ssize_t got = read(fd, (char*)buffer + total, size - total);
+        ssize_t got = sys::Read(fd, (char*)buffer + total, size - total);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -71,7 +71,7 @@ bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
     size_t total = 0;
     bool ok = true;
     while (ok && total < size) {
-        ssize_t put = write(fd, (const char*)buffer + total, size - total);
+        ssize_t put = sys::Write(fd, (const char*)buffer + total, size - total);
         if (put < 0 && errno == EINTR)
             continue;
         if (put == 0)
@@ -82,27 +82,6 @@ bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
     if (written != NULL)
         *written = total;
     return ok;
-}
-
-DWORD ErrorFromErrno(int error)
-{
-    switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    default: return ERROR_ACCESS_DENIED;
-    }
 }
 
 bool IsReadOnly(const std::string& host)
@@ -153,7 +132,7 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         flags |= O_EXCL;
     if (truncates)
         flags |= O_TRUNC;
-    int fd = open(host.c_str(), flags, 0666);
+    int fd = sys::Open(host.c_str(), flags, 0666);
     if (fd < 0) {
         *error = ErrorFromErrno(errno);
         return -1;
@@ -253,7 +232,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         return INVALID_HANDLE_VALUE;
     }
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
-        fchmod(fd, 0444 & ~layer::CurrentUmask());
+        sys::Fchmod(fd, 0444 & ~layer::CurrentUmask());
     bool reportsExisting =
         dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
     SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -307,7 +286,7 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
     struct stat st;
     int fd = FdFromHandle(hFile);
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd < 0 || sys::Fstat(fd, &st) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0xFFFFFFFFu;
     }
@@ -326,7 +305,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
         return FALSE;
     }
     layer::ForgetFd(fd);
-    close(fd);
+    sys::Close(fd);
     return TRUE;
 }
 
@@ -342,11 +321,11 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
         !ResolveForCall(lpNewFileName, layer::Lookup::MayCreate, targetHost))
         return FALSE;
     struct stat source, target;
-    if (stat(sourceHost.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) {
+    if (sys::Stat(sourceHost.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    bool targetExists = stat(targetHost.c_str(), &target) == 0;
+    bool targetExists = sys::Stat(targetHost.c_str(), &target) == 0;
     if (targetExists) {
         if (bFailIfExists) {
             SetLastError(ERROR_FILE_EXISTS);
@@ -366,15 +345,15 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
         }
     }
 
-    int in = open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = sys::Open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (in < 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    int out = open(targetHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int out = sys::Open(targetHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
         SetLastError(layer::ErrorFromErrno(errno));
-        close(in);
+        sys::Close(in);
         return FALSE;
     }
 
@@ -390,15 +369,15 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
 
     if (ok) {
         struct timespec times[2] = {source.st_atim, source.st_mtim};
-        futimens(out, times);
-        fchmod(out, source.st_mode & 07777);
+        sys::Futimens(out, times);
+        sys::Fchmod(out, source.st_mode & 07777);
     }
-    close(in);
-    close(out);
+    sys::Close(in);
+    sys::Close(out);
     if (!targetExists)
         layer::NoteNameAdded(targetHost, false);
     if (!ok) {
-        if (unlink(targetHost.c_str()) == 0)
+        if (sys::Unlink(targetHost.c_str()) == 0)
             layer::NoteNameRemoved(targetHost);
         SetLastError(layer::ErrorFromErrno(savedErrno));
         return FALSE;
@@ -415,12 +394,12 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
     if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;
     struct stat st;
-    if (lstat(host.c_str(), &st) == 0 &&
+    if (sys::Lstat(host.c_str(), &st) == 0 &&
         (S_ISDIR(st.st_mode) || layer::IsReadOnly(host) || layer::IsLoadedModuleFile(host))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (unlink(host.c_str()) != 0) {
+    if (sys::Unlink(host.c_str()) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
@@ -437,7 +416,7 @@ extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES
         path.pop_back();  // "NEW\" is the directory NEW
     if (!ResolveForCall(path.c_str(), layer::Lookup::MayCreate, host))
         return FALSE;
-    if (mkdir(host.c_str(), 0777) != 0) {
+    if (sys::Mkdir(host.c_str(), 0777) != 0) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : layer::ErrorFromErrno(errno));
         return FALSE;
     }
@@ -463,7 +442,7 @@ extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttribu
     if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) {
+    if (sys::Stat(host.c_str(), &st) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
@@ -474,7 +453,7 @@ extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttribu
         mode &= ~(mode_t)0222;
     else if ((mode & S_IWUSR) == 0)
         mode |= S_IWUSR | (0022 & ~layer::CurrentUmask());
-    if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) {
+    if (mode != (st.st_mode & 07777) && sys::Chmod(host.c_str(), mode) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }

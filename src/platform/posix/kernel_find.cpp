@@ -65,7 +65,7 @@ FILETIME ToFileTime(const timespec& time)
 bool FillFindData(const std::string& host, const std::string& ansiName, WIN32_FIND_DATAA& data)
 {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || ansiName.size() >= MAX_PATH)
+    if (sys::Stat(host.c_str(), &st) != 0 || ansiName.size() >= MAX_PATH)
         return false;
     memset(&data, 0, sizeof(data));
     data.dwFileAttributes = layer::AttributesOfHost(host);
@@ -114,7 +114,7 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    DIR* listing = opendir(hostDir.c_str());
+    DIR* listing = sys::Opendir(hostDir.c_str());
     if (listing == NULL) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -128,7 +128,7 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
                   parent == hostDir;
 
     auto* search = new FindSearch;
-    while (const dirent* entry = readdir(listing)) {
+    while (const dirent* entry = sys::Readdir(listing)) {
         std::string name = entry->d_name;
         if (atRoot && (name == "." || name == ".."))
             continue;
@@ -138,7 +138,7 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
             FillFindData(hostDir + "/" + name, ansi, data))
             search->matches.push_back(data);
     }
-    closedir(listing);
+    sys::Closedir(listing);
 
     if (search->matches.empty()) {
         delete search;

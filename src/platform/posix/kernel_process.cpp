@@ -29,7 +29,7 @@ std::map<HMODULE, LoadedImage> g_loaded;
 void NoteLoaded(HMODULE module, const std::string& host)
 {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0)
+    if (sys::Stat(host.c_str(), &st) != 0)
         return;
     std::lock_guard<std::mutex> guard(g_loadedLock);
     auto found = g_loaded.find(module);
@@ -51,13 +51,13 @@ void NoteFreed(HMODULE module)
 std::string ReadProcCommandLine()
 {
     std::string raw;
-    int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    int fd = sys::Open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC, 0);
     if (fd >= 0) {
         char block[4096];
         long got;
         while ((got = layer::ReadFull(fd, block, sizeof(block))) > 0)
             raw.append(block, (size_t)got);
-        close(fd);
+        sys::Close(fd);
     }
     return raw;
 }
@@ -66,7 +66,7 @@ std::string ModuleHostPath(HMODULE module)
 {
     if (module == NULL || module == GetModuleHandleA(NULL)) {
         char path[PATH_MAX];
-        ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        ssize_t length = sys::Readlink("/proc/self/exe", path, sizeof(path) - 1);
         return length > 0 ? std::string(path, (size_t)length) : "";
     }
     link_map* map = NULL;
@@ -115,7 +115,7 @@ extern "C" void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo)
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
 {
     if (lpModuleName == NULL) {
-        static HMODULE self = dlopen(NULL, RTLD_NOW);
+        static HMODULE self = sys::Dlopen(NULL, RTLD_NOW);
         return self;
     }
     DWORD error;
@@ -124,7 +124,7 @@ extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return NULL;
     }
-    return dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    return sys::Dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }
 
 // GetModuleFileNameA: the module's full Win32 path, on the drive whose
@@ -188,7 +188,7 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return NULL;
     }
-    HMODULE module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    HMODULE module = sys::Dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     SetLastError(module != NULL ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
     if (module != NULL)
         NoteLoaded(module, host);
@@ -202,7 +202,7 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         SetLastError(ERROR_PROC_NOT_FOUND);
         return NULL;
     }
-    void* symbol = dlsym(hModule, lpProcName);
+    void* symbol = sys::Dlsym(hModule, lpProcName);
     SetLastError(symbol != NULL ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
     return (FARPROC)symbol;
 }
@@ -210,7 +210,7 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 // FreeLibrary: drops one reference to a loaded library.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
-    if (hLibModule == NULL || dlclose(hLibModule) != 0)
+    if (hLibModule == NULL || sys::Dlclose(hLibModule) != 0)
         return FALSE;
     NoteFreed(hLibModule);
     return TRUE;
@@ -219,7 +219,7 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 bool layer::IsLoadedModuleFile(const std::string& host)
 {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0)
+    if (sys::Stat(host.c_str(), &st) != 0)
         return false;
     std::lock_guard<std::mutex> guard(g_loadedLock);
     for (const auto& loaded : g_loaded)

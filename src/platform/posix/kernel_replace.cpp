@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 
 namespace {
@@ -81,7 +82,7 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
         DWORD error;
         int fd = layer::OpenWinFile(name.c_str(), layer::Open::CreateNew, &error);
         if (fd >= 0) {
-            close(fd);
+            sys::Close(fd);
             memcpy(lpTempFileName, name.c_str(), name.size() + 1);
             SetLastError(ERROR_SUCCESS);
             return candidate;
@@ -104,8 +105,14 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
 // is at every moment the old file or the new one. A read-only target, a
 // folder, and the file of a loaded library are refused as on Windows, for
 // root too. The two names must be on one volume (no MOVEFILE_COPY_ALLOWED).
+// A test may make it answer ERROR_CALL_NOT_IMPLEMENTED, as Windows 95 and 98
+// do (fault_seam.h).
 extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
+    if (fault_seam::MoveFileExMissing()) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
     std::string sourceHost;
     std::string targetHost;
     DWORD error;
@@ -115,11 +122,11 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNa
         return FALSE;
     }
     struct stat source, target;
-    if (lstat(sourceHost.c_str(), &source) != 0) {
+    if (sys::Lstat(sourceHost.c_str(), &source) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    if (lstat(targetHost.c_str(), &target) == 0 &&
+    if (sys::Lstat(targetHost.c_str(), &target) == 0 &&
         !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
         if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
             SetLastError(ERROR_ALREADY_EXISTS);
@@ -131,7 +138,7 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNa
             return FALSE;
         }
     }
-    if (rename(sourceHost.c_str(), targetHost.c_str()) != 0) {
+    if (sys::Rename(sourceHost.c_str(), targetHost.c_str()) != 0) {
         SetLastError(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : layer::ErrorFromErrno(errno));
         return FALSE;
     }

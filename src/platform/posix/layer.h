@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/posix/syscalls.h"
 #include "platform/posix/win32.h"
 #include "winrules/win_names.h"
 
@@ -100,7 +101,8 @@ long ReadFull(int fd, void* buffer, size_t size);
 // progress counts as ENOSPC). *written, if given, gets what was written.
 bool WriteFull(int fd, const void* buffer, size_t size, size_t* written);
 
-// The Win32 error code for an errno value.
+// The Win32 error code for an errno value, as Windows reports the same
+// fault (errno_map.cpp).
 DWORD ErrorFromErrno(int error);
 
 // Kernel handles for open host descriptors (the descriptor is closed by
@@ -136,5 +138,8 @@ bool IsLoadedModuleFile(const std::string& host);
 bool PromptRetryCancel(LPCSTR winPath);
 
 }  // namespace layer
+
+// The layer's system calls (syscalls.h), for its parts outside namespace layer.
+namespace sys = layer::sys;
 
 #endif

@@ -154,12 +154,12 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
         if (got > 0 && layer::ParseSzddHeader(head, (size_t)got, &state.header)) {
             std::lock_guard<std::mutex> guard(g_lock);
             if (g_compressed.size() >= kMaxCompressedOpen) {
-                close(fd);
+                sys::Close(fd);
                 return LZERROR_GLOBALLOC;
             }
             g_compressed[fd] = state;
         } else {
-            lseek(fd, 0, SEEK_SET);  // copied whole, from its first byte
+            sys::Lseek(fd, 0, SEEK_SET);  // copied whole, from its first byte
         }
     }
     return (INT)(UINT_PTR)layer::HandleFromFd(fd);

@@ -30,13 +30,13 @@ int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
         SetLastError(error);
         return -1;
     }
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = sys::Open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return -1;
     }
     if (!layer::FindPeVersionResource(fd, span, &error) || span->size < kRootHeaderSize) {
-        close(fd);
+        sys::Close(fd);
         SetLastError(error != ERROR_SUCCESS ? error : ERROR_RESOURCE_DATA_NOT_FOUND);
         return -1;
     }
@@ -56,7 +56,7 @@ extern "C" DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD l
     int fd = OpenVersionResource(lptstrFilename, &span);
     if (fd < 0)
         return 0;
-    close(fd);
+    sys::Close(fd);
     return span.size;
 }
 
@@ -82,7 +82,7 @@ extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle
         return FALSE;
     const DWORD copied = span.size < dwLen ? span.size : dwLen;
     const bool read = layer::ReadExactAt(fd, span.fileOffset, lpData, copied);
-    close(fd);
+    sys::Close(fd);
     if (!read) {
         SetLastError(ERROR_READ_FAULT);
         return FALSE;

@@ -184,7 +184,7 @@ bool ReadExactAt(int fd, uint64_t offset, void* buffer, size_t size)
 {
     uint8_t* to = (uint8_t*)buffer;
     while (size > 0) {
-        ssize_t got = pread(fd, to, size, (off_t)offset);
+        ssize_t got = sys::Pread(fd, to, size, (off_t)offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -203,7 +203,7 @@ bool FindPeVersionResource(int fd, PeResourceSpan* span, DWORD* error)
 {
     *error = ERROR_BAD_EXE_FORMAT;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     PeImage image{fd, (uint64_t)st.st_size, {}};
 

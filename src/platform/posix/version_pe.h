@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "platform/posix/win32.h"
+#include "platform/posix/layer.h"
 
 namespace layer {
 

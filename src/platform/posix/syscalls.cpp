@@ -1,0 +1,242 @@
+// The fault seam's table and the layer's wrappers over it. Each wrapper
+// counts its call, fails it when the test's plan says so, and otherwise
+// calls the function in its entry (the C library's, unless a test put one
+// of its own there).
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/posix/fault_seam.h"
+#include "platform/posix/syscalls.h"
+
+namespace {
+
+using fault_seam::Call;
+
+// The C library's functions with fixed parameters, as the entries hold them
+// (open and fcntl take variable arguments).
+#define LSTINST_SEAM_DEFAULT(Id, name, Result, params, args, failure) \
+    Result Default##Id params                                         \
+    {                                                                 \
+        return ::name args;                                           \
+    }
+LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_DEFAULT)
+#undef LSTINST_SEAM_DEFAULT
+
+struct Entry {
+    const char* name;
+    fault_seam::SyscallPointer defaultFunction;
+    std::atomic<fault_seam::SyscallPointer> current;
+    std::atomic<unsigned long> calls;
+};
+
+Entry g_table[] = {
+#define LSTINST_SEAM_ENTRY(Id, name, Result, params, args, failure) \
+    {#name,                                                         \
+     (fault_seam::SyscallPointer)&Default##Id,                      \
+     {(fault_seam::SyscallPointer)&Default##Id},                    \
+     {0}},
+    LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_ENTRY)
+#undef LSTINST_SEAM_ENTRY
+};
+
+enum class Plan { None, Nth, From, NthOfAny };
+
+// The plan is set by a test between runs and read by every call: plain
+// atomics, no lock, so that the seam costs one load when no plan is set.
+std::atomic<bool> g_active{false};
+std::atomic<Plan> g_plan{Plan::None};
+std::atomic<int> g_planCall{0};
+std::atomic<unsigned long> g_planCount{0};  // counted from the plan's base
+std::atomic<unsigned long> g_planBase{0};   // the calls made before the plan
+std::atomic<int> g_planError{0};
+std::atomic<unsigned long> g_allCalls{0};
+std::atomic<bool> g_injected{false};
+std::atomic<int> g_injectedCall{0};
+std::atomic<bool> g_moveFileExMissing{false};
+
+// Counts one call of `call`; the errno it must fail with, or 0.
+int Injected(Call call)
+{
+    if (!g_active.load(std::memory_order_relaxed))
+        return 0;
+    unsigned long mine = g_table[call].calls.fetch_add(1) + 1;
+    unsigned long all = g_allCalls.fetch_add(1) + 1;
+    unsigned long n = g_planCount.load() + g_planBase.load();
+    bool fails = false;
+    switch (g_plan.load()) {
+    case Plan::None: break;
+    case Plan::Nth: fails = g_planCall.load() == call && mine == n; break;
+    case Plan::From: fails = g_planCall.load() == call && mine >= n; break;
+    case Plan::NthOfAny: fails = all == n; break;
+    }
+    if (!fails)
+        return 0;
+    g_injected = true;
+    g_injectedCall = call;
+    return g_plan.load() == Plan::NthOfAny ? fault_seam::TypicalError(call) : g_planError.load();
+}
+
+void SetPlan(Plan plan, int call, unsigned long n, int error)
+{
+    g_plan = Plan::None;
+    g_planCall = call;
+    g_planCount = n;
+    g_planError = error;
+    g_planBase = plan == Plan::NthOfAny ? g_allCalls.load() : g_table[call].calls.load();
+    g_plan = plan;
+    g_active = true;
+}
+
+}  // namespace
+
+namespace layer {
+namespace sys {
+
+#define LSTINST_SEAM_WRAPPER(Id, name, Result, params, args, failure)            \
+    Result Id params                                                             \
+    {                                                                            \
+        if (int error = Injected(fault_seam::k##Id)) {                           \
+            errno = error;                                                       \
+            return failure;                                                      \
+        }                                                                        \
+        typedef Result(*Function) params;                                        \
+        Function function = (Function)g_table[fault_seam::k##Id].current.load(); \
+        return function args;                                                    \
+    }
+LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_WRAPPER)
+#undef LSTINST_SEAM_WRAPPER
+
+}  // namespace sys
+}  // namespace layer
+
+namespace fault_seam {
+
+const char* CallName(Call call)
+{
+    return call >= 0 && call < kCallCount ? g_table[call].name : "";
+}
+
+bool CallByName(const char* name, Call* call)
+{
+    for (int i = 0; i < kCallCount; ++i) {
+        if (strcmp(g_table[i].name, name) == 0) {
+            *call = (Call)i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TypicalError(Call call)
+{
+    switch (call) {
+    case kOpen:
+    case kStat:
+    case kLstat:
+    case kChmod:
+    case kFchmod:
+    case kFutimens:
+    case kUnlink:
+    case kMkdir:
+    case kSymlink:
+    case kOpendir: return EACCES;
+    case kWrite:
+    case kFsync: return ENOSPC;
+    case kRename: return EXDEV;
+    case kFcntl: return EAGAIN;
+    case kInotifyInit1: return EMFILE;
+    case kInotifyAddWatch: return ENOSPC;  // out of watches
+    case kGetcwd:
+    case kRealpath:
+    case kReadlink: return ENOENT;
+    case kDlopen:
+    case kDlsym:
+    case kMalloc:
+    case kCalloc: return ENOMEM;
+    default: return EIO;
+    }
+}
+
+SyscallPointer GetSyscall(Call call)
+{
+    return g_table[call].current.load();
+}
+
+SyscallPointer DefaultSyscall(Call call)
+{
+    return g_table[call].defaultFunction;
+}
+
+void SetSyscall(Call call, SyscallPointer function)
+{
+    g_table[call].current = function != NULL ? function : g_table[call].defaultFunction;
+}
+
+unsigned long CallsMade(Call call)
+{
+    return g_table[call].calls.load();
+}
+
+unsigned long CallsMadeInAll()
+{
+    return g_allCalls.load();
+}
+
+void FailNth(Call call, unsigned long n, int error)
+{
+    SetPlan(Plan::Nth, call, n, error);
+}
+
+void FailFrom(Call call, unsigned long n, int error)
+{
+    SetPlan(Plan::From, call, n, error);
+}
+
+void FailNthOfAny(unsigned long n)
+{
+    SetPlan(Plan::NthOfAny, 0, n, 0);
+}
+
+bool FailureInjected()
+{
+    return g_injected.load();
+}
+
+Call InjectedCall()
+{
+    return (Call)g_injectedCall.load();
+}
+
+void SetMoveFileExMissing(bool missing)
+{
+    g_moveFileExMissing = missing;
+}
+
+bool MoveFileExMissing()
+{
+    return g_moveFileExMissing.load(std::memory_order_relaxed);
+}
+
+void Reset()
+{
+    g_plan = Plan::None;
+    g_planBase = 0;
+    for (Entry& entry : g_table) {
+        entry.current = entry.defaultFunction;
+        entry.calls = 0;
+    }
+    g_allCalls = 0;
+    g_injected = false;
+    g_injectedCall = 0;
+    g_moveFileExMissing = false;
+    g_active = true;  // counting from now on
+}
+
+}  // namespace fault_seam

@@ -1,0 +1,59 @@
+// Every errno the layer can meet, made by the fault seam under a real call,
+// against the Win32 error Windows gives for that fault (measured under Wine
+// where the documentation is silent: docs/behaviour.md, "Errors").
+#include <errno.h>
+
+#include "fault_plan.h"
+#include "layer_test_support.h"
+
+namespace {
+
+TEST(ErrnoMapping, EachErrnoGivesTheWindowsError)
+{
+    struct Case {
+        int error;
+        DWORD windows;
+    } cases[] = {
+        {ENOSPC, ERROR_DISK_FULL},
+        {EDQUOT, ERROR_DISK_FULL},
+        {EIO, ERROR_NOT_READY},
+        {EROFS, ERROR_ACCESS_DENIED},
+        {EACCES, ERROR_ACCESS_DENIED},
+        {EPERM, ERROR_ACCESS_DENIED},
+        {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+        {EXDEV, ERROR_NOT_SAME_DEVICE},
+        {EEXIST, ERROR_FILE_EXISTS},
+        {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EISDIR, ERROR_ACCESS_DENIED},
+        {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
+        {EBUSY, ERROR_LOCK_VIOLATION},
+        {ETXTBSY, ERROR_SHARING_VIOLATION},
+        {ENOENT, ERROR_FILE_NOT_FOUND},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+        {EOVERFLOW, ERROR_GEN_FAILURE},  // one the layer never expects
+    };
+    layer_test::ScratchDir dir;
+    dir.Write("A.TXT", "a");
+    test_support::SeamGuard guard;
+    for (const Case& c : cases) {
+        // The open under CreateFileA, and the write under WriteFile.
+        fault_seam::FailNth(fault_seam::kOpen, 1, c.error);
+        layer_test::File refused(dir.Win("A.TXT"), GENERIC_WRITE, OPEN_EXISTING);
+        EXPECT_FALSE(refused.ok()) << strerror(c.error);
+        EXPECT_EQ(refused.error(), c.windows) << "open: " << strerror(c.error);
+
+        fault_seam::Reset();
+        layer_test::File file(dir.Win("A.TXT"), GENERIC_WRITE, OPEN_EXISTING);
+        ASSERT_TRUE(file.ok());
+        fault_seam::FailNth(fault_seam::kWrite, 1, c.error);
+        DWORD written = 1;
+        EXPECT_FALSE(WriteFile(file.handle(), "b", 1, &written, nullptr));
+        EXPECT_EQ(GetLastError(), c.windows) << "write: " << strerror(c.error);
+        EXPECT_EQ(written, 0u);
+        fault_seam::Reset();
+    }
+}
+
+}  // namespace
