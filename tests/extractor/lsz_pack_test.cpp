@@ -68,14 +68,25 @@ TEST_F(LszPackTest, RefusalsLeaveNoArchive)
         {"missing file", {"in/readme.txt", "in/none.txt"}, 1},
         {"one name twice", {"in/a/x.txt", "in/b/X.TXT"}, 1},
         {"name of 64 characters", {"in/" + std::string(64, 'L')}, 1},
+        {"a folder", {"in/readme.txt", "in/a"}, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {folder_.Host("OUT.LSZ").string()};
-        for (const std::string& input : c.inputs)
-            args.push_back(folder_.Host(input).string());
-        EXPECT_EQ(Pack(args), c.exitCode);
-        EXPECT_FALSE(HostFileExists(folder_.Host("OUT.LSZ")));
+    // Without an archive none is left; an earlier one is kept as it was,
+    // and no scratch file stays beside it.
+    for (bool earlier : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (earlier ? ", over an earlier archive" : ""));
+            if (earlier)
+                WriteHostFile(folder_.Host("OUT.LSZ"), Text("earlier"));
+            std::vector<std::string> args = {folder_.Host("OUT.LSZ").string()};
+            for (const std::string& input : c.inputs)
+                args.push_back(folder_.Host(input).string());
+            EXPECT_EQ(Pack(args), c.exitCode);
+            if (earlier)
+                EXPECT_EQ(ReadHostFile(folder_.Host("OUT.LSZ")), Text("earlier"));
+            else
+                EXPECT_FALSE(HostFileExists(folder_.Host("OUT.LSZ")));
+            EXPECT_FALSE(HostFileExists(folder_.Host("OUT.LSZ.tmp")));
+        }
     }
     EXPECT_EQ(Pack({}), 2);
 }

@@ -6,17 +6,8 @@
 # Usage: szdd_files.sh LSTPACK LZ_COPY
 set -eu
 lstpack=$1 lz_copy=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/lstpack-files.XXXXXX")
-mounted=
-cleanup() {
-  [ -z "$mounted" ] || umount "$mounted"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/test_lib.sh"
 mkdir "$work/in" "$work/out" "$work/prefix"
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # The header's length field, as a decimal number.
 header_length() { od -An -tu4 -j10 -N4 "$1" | tr -d ' '; }

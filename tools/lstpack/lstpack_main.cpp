@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "szdd_pack.h"
+#include "whole_file.h"
 #ifdef LSTPACK_WITH_LSZ
 #include "lsz_pack.h"
 #endif
@@ -23,7 +24,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: lstpack szdd FILE... [-o DIR]\n"
+    "usage: lstpack szdd [--force] FILE... [-o DIR]\n"
     "       lstpack lsz ARGS...\n"
     "\n"
     "szdd  Compresses each FILE in the SZDD format (LZ32, EXPAND). The packed\n"
@@ -32,17 +33,31 @@ const char kUsage[] =
     "      extension becomes '_' and is kept in the header (SETUP.EXE ->\n"
     "      SETUP.EX_); a shorter extension gets '_' appended (A.B -> A.B_);\n"
     "      a name without an extension gets \"._\" (MAKEFILE -> MAKEFILE._).\n"
+    "      A file already packed (SZDD) is refused unless --force is given.\n"
     "lsz   Builds an LSZ archive for ZADIVEVU.DLL; `lstpack lsz` alone prints\n"
     "      its own usage.\n";
 
 struct Input {
     FILE* file;
     int error;  // errno of a failed read
+    // The first bytes, read ahead to look for a signature (a pipe cannot be
+    // read twice), handed out before the rest of the file.
+    uint8_t head[kSzddSignatureSize];
+    size_t headSize;
+    size_t headUsed;
 };
 
 long ReadInput(void* context, uint8_t* buffer, size_t size)
 {
     auto* in = (Input*)context;
+    if (in->headUsed < in->headSize) {
+        size_t n = in->headSize - in->headUsed;
+        if (n > size)
+            n = size;
+        memcpy(buffer, in->head + in->headUsed, n);
+        in->headUsed += n;
+        return (long)n;
+    }
     size_t got = fread(buffer, 1, size, in->file);
     if (got == 0 && ferror(in->file)) {
         in->error = errno;
@@ -82,53 +97,26 @@ bool RegularFileSize(FILE* file, uint64_t* size)
     return true;
 }
 
-// A new file beside `target` that no one else has: the packed data goes
-// there first and replaces `target` only once it is complete, so a failure
-// leaves `target` as it was and a file may be packed onto its own name.
-FILE* CreateScratchFile(const std::string& target, std::string* path)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = target + ".tmp" + (attempt > 0 ? std::to_string(attempt) : std::string());
-#ifdef _WIN32
-        int fd =
-            _open(path->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-#endif
-        if (fd >= 0) {
-            FILE* file = fdopen(fd, "wb");
-            if (file == NULL) {
-                close(fd);
-                remove(path->c_str());
-            }
-            return file;
-        }
-        if (errno != EEXIST)
-            return NULL;
-    }
-    return NULL;
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to)
-{
-    if (rename(from.c_str(), to.c_str()) == 0)
-        return true;
-#ifdef _WIN32
-    // The C library's rename does not replace an existing file here.
-    if (remove(to.c_str()) == 0 && rename(from.c_str(), to.c_str()) == 0)
-        return true;
-#endif
-    return false;
-}
-
 // Packs `path` into `target`, streaming: the header's length is the count
 // of bytes read, written over the header's place once the data is done.
 // Prints what failed and returns false.
-bool PackFile(const std::string& path, const std::string& target, uint8_t missing)
+bool PackFile(const std::string& path, const std::string& target, uint8_t missing, bool force)
 {
-    Input in = {fopen(path.c_str(), "rb"), 0};
+    Input in = {fopen(path.c_str(), "rb"), 0, {}, 0, 0};
     if (in.file == NULL) {
         fprintf(stderr, "lstpack: cannot read %s: %s\n", path.c_str(), strerror(errno));
+        return false;
+    }
+    in.headSize = fread(in.head, 1, sizeof(in.head), in.file);
+    if (in.headSize < sizeof(in.head) && ferror(in.file)) {
+        fprintf(stderr, "lstpack: cannot read %s: %s\n", path.c_str(), strerror(errno));
+        fclose(in.file);
+        return false;
+    }
+    if (!force && HasSzddSignature(in.head, in.headSize)) {
+        fprintf(stderr, "lstpack: %s is already packed (SZDD); --force packs it again\n",
+                path.c_str());
+        fclose(in.file);
         return false;
     }
     uint64_t size = 0;
@@ -159,7 +147,7 @@ bool PackFile(const std::string& path, const std::string& target, uint8_t missin
             result = SzddPackResult::WriteFailed;
         }
     }
-    if (fclose(out.file) != 0 && result == SzddPackResult::Ok) {
+    if (!CloseScratchFile(out.file) && result == SzddPackResult::Ok) {
         result = SzddPackResult::WriteFailed;
         out.error = errno;
     }
@@ -198,13 +186,19 @@ int PackSzdd(int argc, char** argv)
 {
     std::vector<std::string> files;
     std::string outDir;
+    bool force = false;
     for (int i = 0; i < argc; ++i) {
-        if (strcmp(argv[i], "-o") == 0) {
+        if (strcmp(argv[i], "--force") == 0) {
+            force = true;
+        } else if (strcmp(argv[i], "-o") == 0) {
             if (i + 1 >= argc) {
                 fputs(kUsage, stderr);
                 return 2;
             }
             outDir = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            fprintf(stderr, "lstpack szdd: unknown option %s\n", argv[i]);
+            return 2;
         } else {
             files.push_back(argv[i]);
         }
@@ -220,7 +214,7 @@ int PackSzdd(int argc, char** argv)
         std::string packedName = SzddPackedName(path.substr(start), &missing);
         std::string target =
             outDir.empty() ? path.substr(0, start) + packedName : outDir + "/" + packedName;
-        if (!PackFile(path, target, missing))
+        if (!PackFile(path, target, missing, force))
             status = 1;
     }
     return status;

@@ -347,10 +347,19 @@ bool AppendToVector(void* context, const uint8_t* buffer, size_t size)
 
 }  // namespace
 
+namespace {
+const uint8_t kSignature[kSzddSignatureSize] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+}
+
+bool HasSzddSignature(const uint8_t* data, size_t size)
+{
+    return size >= kSzddSignatureSize && memcmp(data, kSignature, kSzddSignatureSize) == 0;
+}
+
 void SzddPackHeader(uint8_t missingChar, uint32_t length, uint8_t (&header)[kSzddPackHeaderSize])
 {
-    const uint8_t start[] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A'};
-    memcpy(header, start, sizeof(start));
+    memcpy(header, kSignature, kSzddSignatureSize);
+    header[kSzddSignatureSize] = 'A';
     header[9] = missingChar;
     for (int i = 0; i < 4; ++i)
         header[10 + i] = (uint8_t)(length >> (8 * i));

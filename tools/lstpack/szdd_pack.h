@@ -9,6 +9,10 @@
 #include <vector>
 
 constexpr size_t kSzddPackHeaderSize = 14;
+constexpr size_t kSzddSignatureSize = 8;
+
+// Whether `data` starts with the SZDD signature: a file already packed.
+bool HasSzddSignature(const uint8_t* data, size_t size);
 
 // The 14-byte header: signature, mode 'A', `missingChar` and the expanded
 // length.

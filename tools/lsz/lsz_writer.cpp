@@ -1,14 +1,12 @@
 #include "lsz_writer.h"
 
-#include <stdint.h>
-
 #include "lsz_crc32.h"
 #include "lsz_format.h"
 #include "lsz_name.h"
 
 namespace {
 
-bool CheckMembers(const std::vector<LszMember>& members, std::string& error)
+bool CheckMembers(const std::vector<LszMemberInfo>& members, std::string& error)
 {
     if (members.size() > LSZ_MAX_MEMBERS) {
         error = "an archive holds at most " + std::to_string(LSZ_MAX_MEMBERS) + " members";
@@ -16,7 +14,7 @@ bool CheckMembers(const std::vector<LszMember>& members, std::string& error)
     }
     uint64_t total = LSZ_HEADER_SIZE + (uint64_t)members.size() * LSZ_ENTRY_SIZE;
     for (size_t i = 0; i < members.size(); ++i) {
-        const LszMember& member = members[i];
+        const LszMemberInfo& member = members[i];
         if (member.name.find('\0') != std::string::npos || !LszIsPlainName(member.name.c_str())) {
             error = "\"" + member.name + "\" is not a plain file name of at most " +
                     std::to_string(LSZ_MAX_NAME_LENGTH) + " characters";
@@ -28,8 +26,8 @@ bool CheckMembers(const std::vector<LszMember>& members, std::string& error)
                 return false;
             }
         }
-        total += member.data.size();
-        if (member.data.size() > UINT32_MAX || total > UINT32_MAX) {
+        total += member.size;
+        if (member.size > UINT32_MAX || total > UINT32_MAX) {
             error = "the archive would be larger than 4 GiB";
             return false;
         }
@@ -39,15 +37,15 @@ bool CheckMembers(const std::vector<LszMember>& members, std::string& error)
 
 }  // namespace
 
-bool BuildLszImage(const std::vector<LszMember>& members, std::vector<unsigned char>& image,
-                   std::string& error)
+bool BuildLszHead(const std::vector<LszMemberInfo>& members, std::vector<unsigned char>& head,
+                  std::string& error)
 {
     if (!CheckMembers(members, error))
         return false;
 
     size_t tableSize = members.size() * LSZ_ENTRY_SIZE;
-    image.assign(LSZ_HEADER_SIZE + tableSize, 0);
-    unsigned char* header = image.data();
+    head.assign(LSZ_HEADER_SIZE + tableSize, 0);
+    unsigned char* header = head.data();
     header[0] = LSZ_MAGIC_0;
     header[1] = LSZ_MAGIC_1;
     header[2] = LSZ_MAGIC_2;
@@ -55,17 +53,26 @@ bool BuildLszImage(const std::vector<LszMember>& members, std::vector<unsigned c
     LszPut16(header + 4, LSZ_VERSION);
     LszPut16(header + 6, (uint32_t)members.size());
 
-    unsigned char* table = image.data() + LSZ_HEADER_SIZE;
+    unsigned char* table = head.data() + LSZ_HEADER_SIZE;
     for (size_t i = 0; i < members.size(); ++i) {
         unsigned char* entry = table + i * LSZ_ENTRY_SIZE;
-        const LszMember& member = members[i];
-        member.name.copy(reinterpret_cast<char*>(entry), LSZ_MAX_NAME_LENGTH);
-        LszPut32(entry + LSZ_NAME_FIELD_SIZE, (uint32_t)member.data.size());
-        LszPut32(entry + LSZ_NAME_FIELD_SIZE + 4,
-                 LszCrc32(0, member.data.data(), member.data.size()));
+        members[i].name.copy(reinterpret_cast<char*>(entry), LSZ_MAX_NAME_LENGTH);
+        LszPut32(entry + LSZ_NAME_FIELD_SIZE, (uint32_t)members[i].size);
+        LszPut32(entry + LSZ_NAME_FIELD_SIZE + 4, members[i].crc);
     }
     LszPut32(header + 8, LszCrc32(0, table, tableSize));
+    return true;
+}
 
+bool BuildLszImage(const std::vector<LszMember>& members, std::vector<unsigned char>& image,
+                   std::string& error)
+{
+    std::vector<LszMemberInfo> infos;
+    for (const LszMember& member : members)
+        infos.push_back(LszMemberInfo{member.name, member.data.size(),
+                                      LszCrc32(0, member.data.data(), member.data.size())});
+    if (!BuildLszHead(infos, image, error))
+        return false;
     for (const LszMember& member : members)
         image.insert(image.end(), member.data.begin(), member.data.end());
     return true;
