@@ -5,6 +5,7 @@
 // Handles are the layer's kernel file handles, as LZOpenFileA hands back the
 // OpenFile handle on Windows; compressed files also hold one of LZ32's 16
 // decompression states.
+#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -147,19 +148,31 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
         return LZERROR_BADINHANDLE;
     }
 
+    // The header is read in place: a plain file is then copied from its
+    // first byte with no seek, and a compressed one's data starts after it.
+    // A header that cannot be read fails the open, as the file's kind is
+    // then unknown.
     if ((wStyle & 3) == OF_READ && !create) {
         uint8_t head[layer::kSzddHeaderSize];
-        long got = layer::ReadFull(fd, head, sizeof(head));
+        ssize_t got = sys::Pread(fd, head, sizeof(head), 0);
         CompressedState state{};
+        if (got < 0) {  // neither plain nor compressed for certain
+            SetLastError(layer::ErrorFromErrno(errno));
+            sys::Close(fd);
+            return LZERROR_BADINHANDLE;
+        }
         if (got > 0 && layer::ParseSzddHeader(head, (size_t)got, &state.header)) {
             std::lock_guard<std::mutex> guard(g_lock);
             if (g_compressed.size() >= kMaxCompressedOpen) {
                 sys::Close(fd);
                 return LZERROR_GLOBALLOC;
             }
+            if (sys::Lseek(fd, (off_t)layer::kSzddHeaderSize, SEEK_SET) < 0) {
+                SetLastError(layer::ErrorFromErrno(errno));
+                sys::Close(fd);
+                return LZERROR_BADINHANDLE;
+            }
             g_compressed[fd] = state;
-        } else {
-            sys::Lseek(fd, 0, SEEK_SET);  // copied whole, from its first byte
         }
     }
     return (INT)(UINT_PTR)layer::HandleFromFd(fd);

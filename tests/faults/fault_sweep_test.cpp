@@ -1,0 +1,188 @@
+// A small whole install (the run-time refresh, the MFCDLL pass and its sweep
+// into the system directory, the Files pass), run once for every system call
+// it makes with that call failing (the fault seam). After each: no crash, no
+// temporary file left, every installed file the old copy or the new one
+// whole, and a box for every [Files] entry that did not get its new copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fault_plan.h"
+#include "listfile/files_pass.h"
+#include "listfile/mfcdll_pass.h"
+#include "messages/messages.h"
+#include "messages/process_handles.h"
+#include "messages/string_ids.h"
+#include "pe_image.h"
+#include "scratch_dir.h"
+#include "sysdll/runtime_refresh.h"
+#include "szdd_pack.h"
+#include "test_boxes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+
+std::string Dll(const char* version)
+{
+    mkpe::DllOptions options;
+    mkpe::ParseVersion(version, &options.fileVersion);
+    options.productVersion = options.fileVersion;
+    std::vector<uint8_t> bytes = mkpe::BuildDll(options);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Packed(const std::string& data)
+{
+    std::vector<uint8_t> bytes = SzddCompress((const uint8_t*)data.data(), data.size(), 'T');
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A [Files] target or an installed DLL: the copy there before the run, and
+// the one the run brings.
+struct Installed {
+    fs::path path;
+    std::string before;
+    std::string after;
+    bool filesEntry;  // installed by the Files pass, which says when it fails
+};
+
+// The Files pass writes a target straight onto its name until it expands
+// through a temporary file; until then a failed entry may leave its target
+// as far as written, and only that is allowed beside the two whole copies.
+constexpr bool kFilesPassWritesWhole = false;
+
+bool IsPrefix(const std::string& part, const std::string& whole)
+{
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+std::vector<std::string> TemporaryFiles(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : test_support::HostFolderNames(folder)) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        if ((upper.rfind("LST", 0) == 0 || upper.rfind("LSZ", 0) == 0) && upper.size() > 4 &&
+            upper.compare(upper.size() - 4, 4, ".TMP") == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
+class FaultSweep : public testing::Test {
+protected:
+    FaultSweep()
+    {
+        g_hInstance = GetModuleHandleA(nullptr);
+        system_ = test_support::NativePrefix() / "drive_c/windows/system32";
+        fs::create_directories(system_);
+        dir_.MakeSubdir("SRC");
+        dir_.MakeSubdir("DEST");
+        dir_.Write("SRC/SETUP.LST",
+                   "[Files]\r\nA.TXT 1 A.TXT\r\nB.TX_ 1 B.TXT\r\n"
+                   "[MFCDLL]\r\nMFCSWP.DLL 1 MFCSWP.DLL\r\n");
+        dir_.Write("SRC/A.TXT", std::string(3000, 'a'));
+        dir_.Write("SRC/B.TX_", Packed(std::string(5000, 'b') + "end of b"));
+        dir_.Write("SRC/MFCSWP.DLL", Dll("2.0.0.0"));
+        dir_.Write("SRC/MFC30.DL_", Packed(Dll("3.1.0.0")));
+        files_ = {
+            {dir_.Host("DEST/A.TXT"), "old a", std::string(3000, 'a'), true},
+            {dir_.Host("DEST/B.TXT"), "old b", std::string(5000, 'b') + "end of b", true},
+            {system_ / "MFCSWP.DLL", Dll("1.0.0.0"), Dll("2.0.0.0"), false},
+            {system_ / "MFC30.DLL", Dll("3.0.0.0"), Dll("3.1.0.0"), false},
+        };
+    }
+    ~FaultSweep() override
+    {
+        for (const char* name : {"MFCSWP.DLL", "MFC30.DLL"})
+            fs::remove(system_ / name);
+    }
+
+    // Each run starts from the installed copies, nothing else in the
+    // destination.
+    void Prepare()
+    {
+        fs::remove_all(dir_.Host("DEST"));
+        dir_.MakeSubdir("DEST");
+        for (const std::string& name : TemporaryFiles(system_))
+            fs::remove(system_ / name);
+        for (const Installed& file : files_)
+            test_support::WriteHostFile(file.path, file.before);
+        test_support::TakeBoxLog();
+    }
+
+    // What WinMain does once it has its switches.
+    void Run()
+    {
+        std::string src = dir_.Win("SRC");
+        std::string dest = dir_.Win("DEST");
+        std::string list = dir_.Win("SRC\\SETUP.LST");
+        PrepareRuntime(src.c_str(), dest.c_str());
+        if (!ProcessMfcDllSection(list.c_str(), src.c_str(), dest.c_str()))
+            ShowErrorBox(IDS_MFC_COPY_FAILED);
+        if (!ProcessFilesSection(list.c_str(), src.c_str(), dest.c_str()))
+            ShowErrorBox(IDS_LIST_FAILED);
+    }
+
+    // A temporary file stays only when the failed call was the unlink that
+    // would have removed it. A [Files] target that changed but is not the
+    // new copy has a box; one left untouched without a box is a read error
+    // in the list file, which ends the pass as its end does.
+    void Check(const test_support::SweptCall& failed)
+    {
+        SCOPED_TRACE("call " + std::to_string(failed.n) + " (" + fault_seam::CallName(failed.call) +
+                     ") failed");
+        if (failed.call != fault_seam::kUnlink) {
+            EXPECT_EQ(TemporaryFiles(dir_.Host("DEST")), std::vector<std::string>());
+            EXPECT_EQ(TemporaryFiles(system_), std::vector<std::string>());
+        }
+        bool changedNotNew = false;
+        bool untouched = false;
+        for (const Installed& file : files_) {
+            std::string now = test_support::ReadHostText(file.path);
+            bool whole = now == file.before || now == file.after;
+            if (file.filesEntry) {
+                changedNotNew |= now != file.after && now != file.before;
+                untouched |= now == file.before;
+            }
+            if (file.filesEntry && !kFilesPassWritesWhole && !whole) {
+                EXPECT_TRUE(IsPrefix(now, file.after)) << file.path << " holds " << now.size();
+            } else {
+                EXPECT_TRUE(whole) << file.path << " holds " << now.size() << " bytes";
+            }
+        }
+        bool boxShown = !test_support::TakeBoxLog().empty();
+        if (changedNotNew) {
+            EXPECT_TRUE(boxShown) << "a [Files] target was changed without a box";
+        }
+        if (untouched && !boxShown) {
+            EXPECT_EQ(failed.call, fault_seam::kRead) << "a [Files] entry was left without a box";
+        }
+    }
+
+    ScratchDir dir_;
+    fs::path system_;
+    std::vector<Installed> files_;
+};
+
+TEST_F(FaultSweep, EachFailedCallLeavesOldOrNewFilesAndNoTemporaryFile)
+{
+    // The clean run installs everything.
+    Prepare();
+    Run();
+    for (const Installed& file : files_)
+        EXPECT_EQ(test_support::ReadHostText(file.path), file.after) << file.path;
+    EXPECT_EQ(test_support::TakeBoxLog(), std::vector<std::string>());
+
+    unsigned long calls =
+        test_support::SweepEachCall([&] { Prepare(); }, [&] { Run(); },
+                                    [&](const test_support::SweptCall& failed) { Check(failed); });
+    EXPECT_GT(calls, 50u);
+    std::printf("swept %lu calls\n", calls);
+}
+
+}  // namespace
