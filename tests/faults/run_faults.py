@@ -35,7 +35,7 @@ def make_pe(path, version, overlay=0):
     """A minimal DLL of `version` (mkpe), `overlay` bytes longer: the bytes
     after its last section hold data the loader never maps, as setup
     programs and signatures put there. Sparse, so the medium costs no disk."""
-    subprocess.run([tool("mkpe"), path, "--version", version], check=True, capture_output=True)
+    subprocess.run([tool("mkpe"), path, "--file-version", version], check=True, capture_output=True)
     if overlay:
         with open(path, "r+b") as f:
             f.seek(0, os.SEEK_END)

@@ -7,7 +7,7 @@
 # Usage: lsz_files.sh LSTPACK
 set -eu
 lstpack=$1
-. "$(dirname "$0")/test_lib.sh"
+. "$(dirname "$0")/../support/test_lib.sh"
 mkdir "$work/in" "$work/out"
 
 echo "alpha" >"$work/in/A.TXT"

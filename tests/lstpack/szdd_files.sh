@@ -6,7 +6,7 @@
 # Usage: szdd_files.sh LSTPACK LZ_COPY
 set -eu
 lstpack=$1 lz_copy=$2
-. "$(dirname "$0")/test_lib.sh"
+. "$(dirname "$0")/../support/test_lib.sh"
 mkdir "$work/in" "$work/out" "$work/prefix"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # The header's length field, as a decimal number.

@@ -9,9 +9,9 @@ native=$1 windows=$2 mkpe=$3 runexe=$4
 work=$(mktemp -d /tmp/lstinst-vercheck-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-"$mkpe" "$work/v3105.dll" --version 3.1.0.5
-"$mkpe" "$work/vtop.dll" --version 32768.65535.1.2 --product 9.8.7.6
-"$mkpe" "$work/v64.dll" --version 4.0.1.2 --pe32plus
+"$mkpe" "$work/v3105.dll" --file-version 3.1.0.5
+"$mkpe" "$work/vtop.dll" --file-version 32768.65535.1.2 --product 9.8.7.6
+"$mkpe" "$work/v64.dll" --file-version 4.0.1.2 --pe32plus
 "$mkpe" "$work/none.dll" --no-version
 "$mkpe" "$work/none64.dll" --no-version --pe32plus
 echo "not a PE file" >"$work/text.dll"

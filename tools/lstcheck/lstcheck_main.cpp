@@ -15,6 +15,7 @@
 #include "list_check.h"
 #include "list_lines.h"
 #include "report.h"
+#include "tool_args.h"
 
 #define EXIT_CLEAN 0
 #define EXIT_ERRORS 1
@@ -30,50 +31,60 @@ struct Options {
     std::string dest;
 };
 
-int Usage(const char* why)
-{
-    fprintf(stderr,
-            "lstcheck: %s\n"
-            "usage: lstcheck [--json] [--medium DIR] [--system-dir DIR] [--dest DIR] LISTFILE\n",
-            why);
-    return EXIT_TROUBLE;
-}
+enum OptionId { OPT_JSON, OPT_MEDIUM, OPT_SYSTEM_DIR, OPT_DEST };
 
-bool ParseOptions(int argc, char** argv, Options& options, const char** why)
+const toolargs::Option kOptions[] = {
+    {OPT_JSON, 0, "json", NULL, "print the findings and the plan as JSON"},
+    {OPT_MEDIUM, 0, "medium", "DIR", "the medium's folder (default: the list file's)"},
+    {OPT_SYSTEM_DIR, 0, "system-dir", "DIR", "the system directory to weigh DLLs against"},
+    {OPT_DEST, 0, "dest", "DIR", "the destination directory, to check target paths"},
+};
+
+const toolargs::Command kLstcheck(
+    "lstcheck", "[OPTION]... LISTFILE",
+    "Checks a list file and its medium with the tool's own reader and splitter,\n"
+    "and shows what the tool will install. One finding a line, in the compiler's\n"
+    "form (SETUP.LST:12: error: CODE: text).",
+    kOptions,
+    "Exit status: 0 without an error finding, 1 with one, 2 when the list file\n"
+    "cannot be read or the command line is wrong.");
+
+// Reads the command line into `options`; false with `exitCode` set when
+// the run ends here (help, version, or a wrong command line).
+bool ParseOptions(int argc, char** argv, Options& options, int* exitCode)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string* value = NULL;
-        if (arg == "--json") {
-            options.json = true;
-            continue;
+    toolargs::Scanner args(kLstcheck, argc, argv);
+    for (toolargs::Next next; (next = args.Read()) != toolargs::ARG_END;) {
+        if (next == toolargs::ARG_EXIT) {
+            *exitCode = args.ExitCode();
+            return false;
         }
-        if (arg == "--medium")
-            value = &options.medium;
-        else if (arg == "--system-dir")
-            value = &options.systemDir;
-        else if (arg == "--dest")
-            value = &options.dest;
-        if (value != NULL) {
-            if (i + 1 == argc || argv[i + 1][0] == '\0') {
-                *why = "an option needs a folder after it";
+        std::string* folder = NULL;
+        if (next == toolargs::ARG_OPERAND) {
+            if (!options.list.empty()) {
+                *exitCode = args.Refuse("one list file only");
                 return false;
             }
-            *value = argv[++i];
+            options.list = args.Value();
             continue;
         }
-        if (arg.size() > 1 && arg[0] == '-') {
-            *why = "unknown option";
-            return false;
+        switch (args.Id()) {
+        case OPT_JSON: options.json = true; break;
+        case OPT_MEDIUM: folder = &options.medium; break;
+        case OPT_SYSTEM_DIR: folder = &options.systemDir; break;
+        case OPT_DEST: folder = &options.dest; break;
         }
-        if (!options.list.empty()) {
-            *why = "one list file only";
-            return false;
+        if (folder != NULL) {
+            if (args.Value()[0] == '\0') {
+                std::string why = std::string("option '") + args.Spelling() + "' needs a folder";
+                *exitCode = args.Refuse(why.c_str());
+                return false;
+            }
+            *folder = args.Value();
         }
-        options.list = arg;
     }
     if (options.list.empty()) {
-        *why = "no list file given";
+        *exitCode = args.Refuse("no list file given");
         return false;
     }
     return true;
@@ -101,9 +112,9 @@ std::string SystemDirectory()
 int main(int argc, char** argv)
 {
     Options options;
-    const char* why = NULL;
-    if (!ParseOptions(argc, argv, options, &why))
-        return Usage(why);
+    int exitCode = EXIT_TROUBLE;
+    if (!ParseOptions(argc, argv, options, &exitCode))
+        return exitCode;
 
     std::string mediumName = options.medium.empty() ? FolderOf(options.list) : options.medium;
     std::string listPath = ArgumentToWinPath(options.list);
@@ -114,7 +125,7 @@ int main(int argc, char** argv)
     folders.dest = options.dest.empty() ? "" : ArgumentToWinPath(options.dest);
     if (listPath.empty() || folders.medium.empty() || folders.system.empty() ||
         (!options.dest.empty() && folders.dest.empty()))
-        return Usage("a path on the command line cannot be reached");
+        return toolargs::Refuse(kLstcheck, "a path on the command line cannot be reached");
 
     Findings findings;
     std::vector<ListPiece> pieces;

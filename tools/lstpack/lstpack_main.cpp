@@ -1,6 +1,6 @@
 // lstpack: packs files for an installation medium.
-//   lstpack szdd FILE... [-o DIR]   SZDD files that LZ32 and EXPAND expand
-//   lstpack lsz ...                 LSZ archives for the extractor library
+//   lstpack szdd [--force] FILE... [-o DIR]   SZDD files that LZ32 and EXPAND expand
+//   lstpack lsz OUT.LSZ FILE...               LSZ archives for the extractor library
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,27 +15,37 @@
 #include <string>
 #include <vector>
 
-#include "szdd_pack.h"
-#include "whole_file.h"
-#ifdef LSTPACK_WITH_LSZ
 #include "lsz_pack.h"
-#endif
+#include "szdd_pack.h"
+#include "tool_args.h"
+#include "whole_file.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: lstpack szdd [--force] FILE... [-o DIR]\n"
-    "       lstpack lsz ARGS...\n"
-    "\n"
-    "szdd  Compresses each FILE in the SZDD format (LZ32, EXPAND). The packed\n"
-    "      file is written next to FILE, or into DIR with -o, under the name\n"
-    "      COMPRESS /R gives it: the last character of a three-character\n"
-    "      extension becomes '_' and is kept in the header (SETUP.EXE ->\n"
-    "      SETUP.EX_); a shorter extension gets '_' appended (A.B -> A.B_);\n"
-    "      a name without an extension gets \"._\" (MAKEFILE -> MAKEFILE._).\n"
-    "      A file already packed (SZDD) is refused unless --force is given.\n"
-    "lsz   Builds an LSZ archive for ZADIVEVU.DLL; `lstpack lsz` alone prints\n"
-    "      its own usage.\n";
+const toolargs::Command kLstpack(
+    "lstpack", "COMMAND [OPTION]... ARG...",
+    "Packs files for an installation medium. COMMAND is one of:\n"
+    "  szdd   compresses files in the SZDD format that LZ32 and EXPAND expand\n"
+    "  lsz    builds an LSZ archive for ZADIVEVU.DLL\n"
+    "'lstpack COMMAND --help' tells more of each.");
+
+enum SzddOption { SZDD_OUTPUT, SZDD_FORCE };
+
+const toolargs::Option kSzddOptions[] = {
+    {SZDD_OUTPUT, 'o', "output", "DIR", "write the packed files into DIR"},
+    {SZDD_FORCE, 0, "force", NULL, "pack a file that is already packed (SZDD) again"},
+};
+
+const toolargs::Command kSzdd(
+    "lstpack szdd", "[OPTION]... FILE...",
+    "Compresses each FILE in the SZDD format (LZ32, EXPAND). The packed file is\n"
+    "written next to FILE, or into DIR with -o, under the name COMPRESS /R gives\n"
+    "it: the last character of a three-character extension becomes '_' and is\n"
+    "kept in the header (SETUP.EXE -> SETUP.EX_); a shorter extension gets '_'\n"
+    "appended (A.B -> A.B_); a name without an extension gets \"._\"\n"
+    "(MAKEFILE -> MAKEFILE._). A file already packed (SZDD) is refused unless\n"
+    "--force is given.",
+    kSzddOptions);
 
 struct Input {
     FILE* file;
@@ -187,26 +197,19 @@ int PackSzdd(int argc, char** argv)
     std::vector<std::string> files;
     std::string outDir;
     bool force = false;
-    for (int i = 0; i < argc; ++i) {
-        if (strcmp(argv[i], "--force") == 0) {
+    toolargs::Scanner args(kSzdd, argc, argv);
+    for (toolargs::Next next; (next = args.Read()) != toolargs::ARG_END;) {
+        if (next == toolargs::ARG_EXIT)
+            return args.ExitCode();
+        if (next == toolargs::ARG_OPERAND)
+            files.push_back(args.Value());
+        else if (args.Id() == SZDD_OUTPUT)
+            outDir = args.Value();
+        else if (args.Id() == SZDD_FORCE)
             force = true;
-        } else if (strcmp(argv[i], "-o") == 0) {
-            if (i + 1 >= argc) {
-                fputs(kUsage, stderr);
-                return 2;
-            }
-            outDir = argv[++i];
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            fprintf(stderr, "lstpack szdd: unknown option %s\n", argv[i]);
-            return 2;
-        } else {
-            files.push_back(argv[i]);
-        }
     }
-    if (files.empty()) {
-        fputs(kUsage, stderr);
-        return 2;
-    }
+    if (files.empty())
+        return args.Refuse("no file to pack");
     int status = 0;
     for (const std::string& path : files) {
         size_t start = NameStart(path);
@@ -224,16 +227,19 @@ int PackSzdd(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && strcmp(argv[1], "szdd") == 0)
-        return PackSzdd(argc - 2, argv + 2);
-    if (argc >= 2 && strcmp(argv[1], "lsz") == 0) {
-#ifdef LSTPACK_WITH_LSZ
-        return LszPackCommand(argc - 1, argv + 1);  // argv[0] is "lsz"
-#else
-        fputs("lstpack: this build has no LSZ packer\n", stderr);
-        return 2;
-#endif
-    }
-    fputs(kUsage, argc >= 2 && strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-    return argc >= 2 && strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    // The options before the command are lstpack's own (--help, --version).
+    toolargs::Scanner args(kLstpack, argc, argv);
+    toolargs::Next next = args.Read();
+    if (next == toolargs::ARG_EXIT)
+        return args.ExitCode();
+    if (next != toolargs::ARG_OPERAND)
+        return args.Refuse("no command given");
+    // The command reads the words after it; its name is its argv[0].
+    int first = args.Index();
+    if (strcmp(args.Value(), "szdd") == 0)
+        return PackSzdd(argc - first, argv + first);
+    if (strcmp(args.Value(), "lsz") == 0)
+        return LszPackCommand(argc - first, argv + first);
+    std::string why = std::string("unknown command '") + args.Value() + "'";
+    return args.Refuse(why.c_str());
 }

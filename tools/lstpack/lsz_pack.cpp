@@ -9,11 +9,18 @@
 
 #include "lsz_crc32.h"
 #include "lsz_writer.h"
+#include "tool_args.h"
 #include "whole_file.h"
 
 namespace {
 
 constexpr size_t kBlock = size_t(1) << 16;
+
+const toolargs::Command kLsz(
+    "lstpack lsz", "[OPTION]... OUT.LSZ FILE...",
+    "Builds the LSZ archive OUT.LSZ for ZADIVEVU.DLL from the FILEs, in their\n"
+    "order, streaming them; OUT.LSZ is replaced whole or not at all. A member's\n"
+    "name is its file's base name, upper-cased (ASCII).");
 
 std::string Failure(const std::string& path, const char* what, int error)
 {
@@ -154,15 +161,20 @@ bool WriteLszArchive(const std::vector<LszSource>& sources, const std::string& t
 
 int LszPackCommand(int argc, char** argv)
 {
-    if (argc < 2 || argv[1][0] == '-') {
-        fprintf(stderr, "usage: lstpack lsz OUT.LSZ FILE...\n");
-        return 2;
+    std::vector<std::string> operands;
+    toolargs::Scanner args(kLsz, argc, argv);
+    for (toolargs::Next next; (next = args.Read()) != toolargs::ARG_END;) {
+        if (next == toolargs::ARG_EXIT)
+            return args.ExitCode();
+        operands.push_back(args.Value());
     }
+    if (operands.empty())
+        return args.Refuse("no archive named");
     std::vector<LszSource> sources;
-    for (int i = 2; i < argc; ++i)
-        sources.push_back(LszSource{argv[i], LszMemberName(argv[i])});
+    for (size_t i = 1; i < operands.size(); ++i)
+        sources.push_back(LszSource{operands[i], LszMemberName(operands[i])});
     std::string error;
-    if (!WriteLszArchive(sources, argv[1], error)) {
+    if (!WriteLszArchive(sources, operands[0], error)) {
         fprintf(stderr, "lstpack lsz: %s\n", error.c_str());
         return 1;
     }

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include <fstream>
+#include "whole_file.h"
 
 namespace mkpe {
 namespace {
@@ -219,10 +219,7 @@ Bytes BuildDll(const DllOptions& options)
 bool WriteDll(const std::string& hostPath, const DllOptions& options)
 {
     Bytes image = BuildDll(options);
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    out.write((const char*)image.data(), (std::streamsize)image.size());
-    out.close();
-    return !out.fail();
+    return WriteWholeFile(hostPath, image.data(), image.size());
 }
 
 bool ParseVersion(const char* text, FourPartVersion* version)

@@ -255,7 +255,7 @@ class Tools:
     def pe(self, version):
         d = self._fresh()
         out = os.path.join(d, "OUT.DLL")
-        args = [("path", out)] + (["--version", version] if version else ["--no-version"])
+        args = [("path", out)] + (["--file-version", version] if version else ["--no-version"])
         self._run("mkpe", args)
         with open(out, "rb") as f:
             return f.read()

@@ -1,7 +1,7 @@
-# Sourced by the lstpack test scripts: a scratch folder $work removed at the
+# Sourced by the tools' shell tests: a scratch folder $work removed at the
 # end (with the tmpfs $mounted, if one is mounted there), and fail(), which
 # counts what went wrong in $failures.
-work=$(mktemp -d "${TMPDIR:-/tmp}/lstpack-test.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/lstinst-test.XXXXXX")
 mounted=
 cleanup() {
   [ -z "$mounted" ] || umount "$mounted"

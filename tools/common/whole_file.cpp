@@ -59,3 +59,21 @@ bool ReplaceFile(const std::string& from, const std::string& to)
 #endif
     return false;
 }
+
+bool WriteWholeFile(const std::string& target, const void* data, size_t size)
+{
+    std::string scratch;
+    FILE* file = CreateScratchFile(target, &scratch);
+    if (file == NULL)
+        return false;
+    bool written = size == 0 || fwrite(data, 1, size, file) == size;
+    int error = errno;
+    if (!CloseScratchFile(file) || !written || !ReplaceFile(scratch, target)) {
+        if (written)
+            error = errno;
+        remove(scratch.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
