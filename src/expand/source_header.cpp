@@ -1,8 +1,5 @@
 #include "expand/source_header.h"
 
-static const BYTE kSzddSignature[SZDD_SIGNATURE_SIZE] = {'S',  'Z',  'D',  'D',
-                                                         0x88, 0xF0, 0x27, 0x33};
-
 // Reads up to `size` bytes, as many calls as it takes; returns how many came.
 static DWORD ReadUpTo(HANDLE file, BYTE* buffer, DWORD size)
 {
@@ -28,15 +25,11 @@ int ReadSourceHeader(LPCSTR sourcePath, DWORD* expandedLength)
     DWORD got = ReadUpTo(file, header, sizeof(header));
     CloseHandle(file);
 
-    if (got < SZDD_SIGNATURE_SIZE)
+    SzddHeader read = ReadSzddHeader(header, got);
+    if (!read.signature)
         return SOURCE_NOT_COMPRESSED;
-    for (int i = 0; i < SZDD_SIGNATURE_SIZE; i++)
-        if (header[i] != kSzddSignature[i])
-            return SOURCE_NOT_COMPRESSED;
-    if (got < SZDD_HEADER_SIZE || header[8] != SZDD_MODE_A)
+    if (!read.complete || read.mode != SZDD_MODE_A)
         return SOURCE_DAMAGED;
-
-    *expandedLength = (DWORD)header[10] | (DWORD)header[11] << 8 | (DWORD)header[12] << 16 |
-                      (DWORD)header[13] << 24;
+    *expandedLength = read.length;
     return SOURCE_COMPRESSED;
 }

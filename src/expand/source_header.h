@@ -5,13 +5,7 @@
 #define LSTINST_SOURCE_HEADER_H
 
 #include "platform/platform.h"
-
-// The 14-byte header of a file that COMPRESS.EXE wrote: the signature
-// "SZDD" 88 F0 27 33, the mode 'A', the replaced last letter of the name and
-// the expanded length, little-endian.
-#define SZDD_HEADER_SIZE 14
-#define SZDD_SIGNATURE_SIZE 8
-#define SZDD_MODE_A 'A'
+#include "winrules/szdd_header.h"
 
 #define SOURCE_NOT_COMPRESSED 0  // no SZDD signature, or the file cannot be read
 #define SOURCE_COMPRESSED 1      // a whole header of mode 'A'

@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    layer::SzddHeader header;
-    const bool compressed = layer::HasSzddMagic(data, size);
-    const bool complete = layer::ParseSzddHeader(data, size, &header);
+    const SzddHeader header = ReadSzddHeader(data, size);
+    const bool compressed = header.signature;
+    const bool complete = header.complete;
     FUZZ_CHECK(!complete || compressed, "a header without the signature");
 
     // What LZCopy must give: a plain copy (also of a header cut short),
@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         expected = LZERROR_READ;
         expanded.clear();
     }
-    if (complete && header.mode == layer::kSzddModeLzss) {
-        const uint8_t* payload = data + layer::kSzddHeaderSize;
-        const size_t payloadSize = size - layer::kSzddHeaderSize;
+    if (complete && header.mode == SZDD_MODE_A) {
+        const uint8_t* payload = data + SZDD_HEADER_SIZE;
+        const size_t payloadSize = size - SZDD_HEADER_SIZE;
         Input input = {payload, payloadSize};
         uint64_t written = 0;
         layer::SzddResult result =

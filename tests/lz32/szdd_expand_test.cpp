@@ -52,13 +52,11 @@ struct Expanded {
 Expanded Expand(const Bytes& file, size_t chunk = SIZE_MAX, size_t capacity = SIZE_MAX)
 {
     Expanded e{layer::SzddResult::ReadFailed, {}, 0};
-    layer::SzddHeader header;
-    if (!layer::ParseSzddHeader(file.data(), file.size(), &header)) {
+    if (!ReadSzddHeader(file.data(), file.size()).complete) {
         ADD_FAILURE() << "no whole header";
         return e;
     }
-    Source source{file.data() + layer::kSzddHeaderSize, file.size() - layer::kSzddHeaderSize, 0,
-                  chunk};
+    Source source{file.data() + SZDD_HEADER_SIZE, file.size() - SZDD_HEADER_SIZE, 0, chunk};
     Sink sink;
     sink.capacity = capacity;
     e.result = layer::ExpandSzddData(ReadSource, &source, WriteSink, &sink, &e.written);
@@ -217,7 +215,7 @@ TEST(SzddDamage, TruncatedDataGivesThePrefix)
 {
     Bytes text = TextLike(20000);
     Bytes packed = SzddCompress(text.data(), text.size(), 0);
-    for (size_t cut = layer::kSzddHeaderSize; cut < packed.size(); cut += 97) {
+    for (size_t cut = SZDD_HEADER_SIZE; cut < packed.size(); cut += 97) {
         Bytes damaged(packed.begin(), packed.begin() + cut);
         Expanded e = Expand(damaged);
         ASSERT_EQ(e.result, layer::SzddResult::Ok) << cut;
@@ -250,7 +248,7 @@ TEST(SzddDamage, ItemCutOffAtTheEndIsDropped)
         {7, {'q', 'q', 'q', 'q', 'q', 'r', 'q', 'q', 'q'}},
     };
     for (const Case& c : cases) {
-        Bytes file(whole.begin(), whole.begin() + layer::kSzddHeaderSize + c.dataBytes);
+        Bytes file(whole.begin(), whole.begin() + SZDD_HEADER_SIZE + c.dataBytes);
         Expanded e = Expand(file);
         EXPECT_EQ(e.result, layer::SzddResult::Ok) << c.dataBytes;
         EXPECT_TRUE(e.data == c.expected) << c.dataBytes;
@@ -278,17 +276,15 @@ TEST(SzddDamage, RandomCorruptionIsSafe)
         Bytes damaged = packed;
         int flips = 1 + (int)(next() % 20);
         for (int i = 0; i < flips; ++i)
-            damaged[layer::kSzddHeaderSize + next() % (damaged.size() - layer::kSzddHeaderSize)] =
+            damaged[SZDD_HEADER_SIZE + next() % (damaged.size() - SZDD_HEADER_SIZE)] =
                 (uint8_t)next();
         if (round % 3 == 0)
-            damaged.resize(layer::kSzddHeaderSize +
-                           next() % (damaged.size() - layer::kSzddHeaderSize));
+            damaged.resize(SZDD_HEADER_SIZE + next() % (damaged.size() - SZDD_HEADER_SIZE));
         if (round % 5 == 0)
             damaged[10 + next() % 4] = (uint8_t)next();
-        layer::SzddHeader header;
-        ASSERT_TRUE(layer::ParseSzddHeader(damaged.data(), damaged.size(), &header));
+        ASSERT_TRUE(ReadSzddHeader(damaged.data(), damaged.size()).complete);
         Expanded e = Expand(damaged);
-        ASSERT_LE(e.data.size(), 9 * (damaged.size() - layer::kSzddHeaderSize));
+        ASSERT_LE(e.data.size(), 9 * (damaged.size() - SZDD_HEADER_SIZE));
         ASSERT_EQ(e.written, e.data.size());
     }
 }
@@ -297,14 +293,20 @@ TEST(SzddHeaderTest, SignatureAndFields)
 {
     Bytes h = Header(0x01020304, 'B');
     h[9] = 'E';
-    layer::SzddHeader header;
-    ASSERT_TRUE(layer::ParseSzddHeader(h.data(), h.size(), &header));
+    SzddHeader header = ReadSzddHeader(h.data(), h.size());
+    ASSERT_TRUE(header.signature && header.complete);
     EXPECT_EQ(header.mode, 'B');
     EXPECT_EQ(header.missingChar, 'E');
     EXPECT_EQ(header.length, 0x01020304u);
-    EXPECT_FALSE(layer::ParseSzddHeader(h.data(), 13, &header));
+    header = ReadSzddHeader(h.data(), 13);
+    EXPECT_TRUE(header.signature);
+    EXPECT_FALSE(header.complete);
+    EXPECT_EQ(header.length, 0u);
+    EXPECT_TRUE(ReadSzddHeader(h.data(), SZDD_SIGNATURE_SIZE).signature);
+    EXPECT_FALSE(ReadSzddHeader(h.data(), SZDD_SIGNATURE_SIZE - 1).signature);
     h[3] = 'Q';
-    EXPECT_FALSE(layer::HasSzddMagic(h.data(), h.size()));
+    EXPECT_FALSE(ReadSzddHeader(h.data(), h.size()).signature);
+    EXPECT_FALSE(ReadSzddHeader(h.data(), h.size()).complete);
 }
 
 TEST(SzddNames, PackedNameAndMissingCharacter)

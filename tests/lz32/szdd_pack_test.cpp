@@ -74,7 +74,7 @@ TEST(SzddPackStream, OutputDoesNotDependOnHowTheInputIsRead)
 {
     Bytes data = Mixed();
     Bytes whole = SzddCompress(data.data(), data.size(), 0);
-    Bytes expected(whole.begin() + kSzddPackHeaderSize, whole.end());
+    Bytes expected(whole.begin() + SZDD_HEADER_SIZE, whole.end());
     for (size_t piece : {(size_t)1, (size_t)7, (size_t)4093, (size_t)65541, SIZE_MAX}) {
         Collected out;
         uint64_t length = 0;

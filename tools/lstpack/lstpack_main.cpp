@@ -52,7 +52,7 @@ struct Input {
     int error;  // errno of a failed read
     // The first bytes, read ahead to look for a signature (a pipe cannot be
     // read twice), handed out before the rest of the file.
-    uint8_t head[kSzddSignatureSize];
+    uint8_t head[SZDD_SIGNATURE_SIZE];
     size_t headSize;
     size_t headUsed;
 };
@@ -123,7 +123,7 @@ bool PackFile(const std::string& path, const std::string& target, uint8_t missin
         fclose(in.file);
         return false;
     }
-    if (!force && HasSzddSignature(in.head, in.headSize)) {
+    if (!force && ReadSzddHeader(in.head, in.headSize).signature) {
         fprintf(stderr, "lstpack: %s is already packed (SZDD); --force packs it again\n",
                 path.c_str());
         fclose(in.file);
@@ -142,14 +142,14 @@ bool PackFile(const std::string& path, const std::string& target, uint8_t missin
         fclose(in.file);
         return false;
     }
-    uint8_t header[kSzddPackHeaderSize];
-    SzddPackHeader(missing, 0, header);
+    uint8_t header[SZDD_HEADER_SIZE];
+    WriteSzddHeader(missing, 0, header);
     uint64_t length = 0;
     SzddPackResult result = SzddPackResult::WriteFailed;
     if (WriteOutput(&out, header, sizeof(header)))
         result = SzddPackData(ReadInput, &in, WriteOutput, &out, &length);
     if (result == SzddPackResult::Ok) {
-        SzddPackHeader(missing, (uint32_t)length, header);
+        WriteSzddHeader(missing, (uint32_t)length, header);
         if (fseek(out.file, 0, SEEK_SET) != 0) {
             out.error = errno;
             result = SzddPackResult::WriteFailed;

@@ -347,24 +347,6 @@ bool AppendToVector(void* context, const uint8_t* buffer, size_t size)
 
 }  // namespace
 
-namespace {
-const uint8_t kSignature[kSzddSignatureSize] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-}
-
-bool HasSzddSignature(const uint8_t* data, size_t size)
-{
-    return size >= kSzddSignatureSize && memcmp(data, kSignature, kSzddSignatureSize) == 0;
-}
-
-void SzddPackHeader(uint8_t missingChar, uint32_t length, uint8_t (&header)[kSzddPackHeaderSize])
-{
-    memcpy(header, kSignature, kSzddSignatureSize);
-    header[kSzddSignatureSize] = 'A';
-    header[9] = missingChar;
-    for (int i = 0; i < 4; ++i)
-        header[10 + i] = (uint8_t)(length >> (8 * i));
-}
-
 SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWriteFn write,
                             void* writeContext, uint64_t* length)
 {
@@ -379,8 +361,8 @@ SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWrit
 
 std::vector<uint8_t> SzddCompress(const uint8_t* data, size_t size, uint8_t missingChar)
 {
-    uint8_t header[kSzddPackHeaderSize];
-    SzddPackHeader(missingChar, (uint32_t)size, header);
+    uint8_t header[SZDD_HEADER_SIZE];
+    WriteSzddHeader(missingChar, (uint32_t)size, header);
     std::vector<uint8_t> out(header, header + sizeof(header));
     out.reserve(out.size() + size / 2 + 16);
     MemoryInput in = {data, size};

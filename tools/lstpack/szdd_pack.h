@@ -8,15 +8,7 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kSzddPackHeaderSize = 14;
-constexpr size_t kSzddSignatureSize = 8;
-
-// Whether `data` starts with the SZDD signature: a file already packed.
-bool HasSzddSignature(const uint8_t* data, size_t size);
-
-// The 14-byte header: signature, mode 'A', `missingChar` and the expanded
-// length.
-void SzddPackHeader(uint8_t missingChar, uint32_t length, uint8_t (&header)[kSzddPackHeaderSize]);
+#include "winrules/szdd_header.h"  // ReadSzddHeader, WriteSzddHeader: the header before the data
 
 // Read: fills up to `size` bytes, returns the count (0 at the end), or -1.
 typedef long (*SzddPackReadFn)(void* context, uint8_t* buffer, size_t size);

@@ -23,7 +23,7 @@ constexpr size_t kMaxCompressedOpen = 16;  // LZ32's table of decompression stat
 constexpr size_t kCopyBlock = size_t(1) << 20;
 
 struct CompressedState {
-    layer::SzddHeader header;
+    SzddHeader header;
 };
 
 std::mutex g_lock;
@@ -153,7 +153,7 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
     // A header that cannot be read fails the open, as the file's kind is
     // then unknown.
     if ((wStyle & 3) == OF_READ && !create) {
-        uint8_t head[layer::kSzddHeaderSize];
+        uint8_t head[SZDD_HEADER_SIZE];
         ssize_t got = sys::Pread(fd, head, sizeof(head), 0);
         CompressedState state{};
         if (got < 0) {  // neither plain nor compressed for certain
@@ -161,13 +161,14 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
             sys::Close(fd);
             return LZERROR_BADINHANDLE;
         }
-        if (got > 0 && layer::ParseSzddHeader(head, (size_t)got, &state.header)) {
+        state.header = ReadSzddHeader(head, (size_t)got);
+        if (state.header.complete) {
             std::lock_guard<std::mutex> guard(g_lock);
             if (g_compressed.size() >= kMaxCompressedOpen) {
                 sys::Close(fd);
                 return LZERROR_GLOBALLOC;
             }
-            if (sys::Lseek(fd, (off_t)layer::kSzddHeaderSize, SEEK_SET) < 0) {
+            if (sys::Lseek(fd, (off_t)SZDD_HEADER_SIZE, SEEK_SET) < 0) {
                 SetLastError(layer::ErrorFromErrno(errno));
                 sys::Close(fd);
                 return LZERROR_BADINHANDLE;
@@ -203,7 +204,7 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
             return CopyPlain(from, to);
         state = found->second;
     }
-    if (state.header.mode != layer::kSzddModeLzss)
+    if (state.header.mode != SZDD_MODE_A)
         return LZERROR_READ;
     uint64_t written = 0;
     switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, &written)) {

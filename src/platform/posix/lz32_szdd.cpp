@@ -19,7 +19,6 @@
 namespace layer {
 namespace {
 
-constexpr uint8_t kMagic[kSzddMagicSize] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
 constexpr size_t kWindow = 4096;
 constexpr uint32_t kWindowMask = kWindow - 1;
 constexpr uint32_t kStartPosition = 0xFF0;
@@ -233,22 +232,6 @@ SzddResult Expander::Run(uint64_t* written)
 }
 
 }  // namespace
-
-bool HasSzddMagic(const uint8_t* data, size_t size)
-{
-    return size >= kSzddMagicSize && memcmp(data, kMagic, kSzddMagicSize) == 0;
-}
-
-bool ParseSzddHeader(const uint8_t* data, size_t size, SzddHeader* header)
-{
-    if (size < kSzddHeaderSize || !HasSzddMagic(data, size))
-        return false;
-    header->mode = data[8];
-    header->missingChar = data[9];
-    header->length = (uint32_t)data[10] | (uint32_t)data[11] << 8 | (uint32_t)data[12] << 16 |
-                     (uint32_t)data[13] << 24;
-    return true;
-}
 
 SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
                           uint64_t* written)

@@ -1,29 +1,15 @@
-// The "SZDD" compressed file format that LZ32 reads: a 14-byte header and
-// LZSS data over a 4 KiB window. Decoding works on caller-supplied read and
-// write functions so that it streams with bounded memory.
+// The "SZDD" compressed file format that LZ32 reads: a 14-byte header
+// (winrules/szdd_header.h) and LZSS data over a 4 KiB window. Decoding works on caller-supplied
+// read and write functions so that it streams with bounded memory.
 #ifndef LSTINST_POSIX_LZ32_SZDD_H
 #define LSTINST_POSIX_LZ32_SZDD_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "winrules/szdd_header.h"  // the header before the data
+
 namespace layer {
-
-constexpr size_t kSzddMagicSize = 8;
-constexpr size_t kSzddHeaderSize = 14;
-constexpr uint8_t kSzddModeLzss = 'A';
-
-struct SzddHeader {
-    uint8_t mode;         // 'A' is the only compression LZ32 knows
-    uint8_t missingChar;  // last character of the name the '_' replaced, or 0
-    uint32_t length;      // size of the expanded data
-};
-
-// True when the first bytes are the SZDD signature (needs kSzddMagicSize).
-bool HasSzddMagic(const uint8_t* data, size_t size);
-
-// Reads a whole header; false when it is short or lacks the signature.
-bool ParseSzddHeader(const uint8_t* data, size_t size, SzddHeader* header);
 
 // Read: fills up to `size` bytes, returns the count (0 at the end), or -1.
 typedef long (*SzddReadFn)(void* context, uint8_t* buffer, size_t size);
