@@ -1,6 +1,6 @@
 // Process-wide values that WinMain sets before any job runs.
-#ifndef LSTINST_APP_STATE_H
-#define LSTINST_APP_STATE_H
+#ifndef LSTINST_PROCESS_HANDLES_H
+#define LSTINST_PROCESS_HANDLES_H
 
 #include "platform/platform.h"
 

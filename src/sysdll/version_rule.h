@@ -5,7 +5,8 @@
 #include "platform/platform.h"
 
 // Selectors of GetFixedVersionField: the fields of VS_FIXEDFILEINFO from
-// dwFileVersionMS to dwFileSubtype.
+// dwFileVersionMS to dwFileSubtype. The rule reads VERSION_FILE_MS only; the
+// others stay as the rest of the reader's interface, with their tests.
 #define VERSION_FILE_MS 1
 #define VERSION_FILE_LS 2
 #define VERSION_PRODUCT_MS 3

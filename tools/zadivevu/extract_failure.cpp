@@ -27,105 +27,60 @@ struct MessageText {
     }
 };
 
+// The text of each problem. In a text, %A stands for the archive's path, %M
+// for the member's name, %W for the member's name or, without a member, the
+// archive's path, and %O for the file being written; %N ends the texts of
+// problems found before anything was written.
+struct ProblemText {
+    ArchiveProblem problem;
+    LPCSTR text;
+};
+
+const ProblemText kProblemTexts[] = {
+    {ARCHIVE_CANNOT_OPEN, "Cannot open the archive %A."},
+    {ARCHIVE_NOT_LSZ, "%A is not an LSZ archive.%N"},
+    {ARCHIVE_UNKNOWN_VERSION,
+     "%A is an LSZ archive of a format version this extractor does not read.%N"},
+    {ARCHIVE_TOO_MANY_MEMBERS, "The archive %A lists more than 256 members.%N"},
+    {ARCHIVE_TABLE_CUT_SHORT, "The archive %A is damaged: its member table is cut short.%N"},
+    {ARCHIVE_TABLE_CHECKSUM, "The archive %A is damaged: its member table fails its checksum.%N"},
+    {ARCHIVE_BAD_NAME, "The archive %A names a member \"%M\" that is not a plain file name.%N"},
+    {ARCHIVE_DUPLICATE_NAME, "The archive %A holds the member %M twice.%N"},
+    {ARCHIVE_MEMBER_CUT_SHORT, "The archive %A is damaged: member %M is cut short.%N"},
+    {ARCHIVE_MEMBER_CHECKSUM, "The archive %A is damaged: member %M fails its checksum.%N"},
+    {ARCHIVE_TRAILING_DATA, "The archive %A is damaged: it goes on past its last member.%N"},
+    {ARCHIVE_CHANGED, "The archive %A changed while member %M was being extracted.%N"},
+    {ARCHIVE_WRITE_FAILED, "Cannot write %O.%N"},
+    {ARCHIVE_REPLACE_FAILED,
+     "Cannot replace %O. The members before it are extracted; it and those after it are not."},
+    {ARCHIVE_PATH_TOO_LONG, "The path of %W is too long."},
+    {ARCHIVE_OVERWRITES_ITSELF,
+     "The archive %A holds a member %M that would overwrite the archive itself.%N"},
+    {ARCHIVE_BAD_CALL,
+     "ZKExtractFile was called with arguments it does not know (a null string, a reserved value "
+     "other than 0 or a mode other than 0 and 1)."},
+};
+
 void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubject& s)
 {
-    const char* kNothing = " Nothing was extracted.";
-    switch (problem) {
-    case ARCHIVE_CANNOT_OPEN: m.Add("Cannot open the archive ").Add(s.archivePath).Add("."); return;
-    case ARCHIVE_NOT_LSZ: m.Add(s.archivePath).Add(" is not an LSZ archive.").Add(kNothing); return;
-    case ARCHIVE_UNKNOWN_VERSION:
-        m.Add(s.archivePath)
-            .Add(" is an LSZ archive of a format version this extractor does not read.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_TOO_MANY_MEMBERS:
-        m.Add("The archive ").Add(s.archivePath).Add(" lists more than 256 members.").Add(kNothing);
-        return;
-    case ARCHIVE_TABLE_CUT_SHORT:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" is damaged: its member table is cut short.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_TABLE_CHECKSUM:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" is damaged: its member table fails its checksum.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_BAD_NAME:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" names a member \"")
-            .AddName(s.memberName)
-            .Add("\" that is not a plain file name.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_DUPLICATE_NAME:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" holds the member ")
-            .AddName(s.memberName)
-            .Add(" twice.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_MEMBER_CUT_SHORT:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" is damaged: member ")
-            .AddName(s.memberName)
-            .Add(" is cut short.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_MEMBER_CHECKSUM:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" is damaged: member ")
-            .AddName(s.memberName)
-            .Add(" fails its checksum.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_TRAILING_DATA:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" is damaged: it goes on past its last member.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_CHANGED:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" changed while member ")
-            .AddName(s.memberName)
-            .Add(" was being extracted.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_WRITE_FAILED:
-        m.Add("Cannot write ").Add(s.outputPath).Add(".").Add(kNothing);
-        return;
-    case ARCHIVE_REPLACE_FAILED:
-        m.Add("Cannot replace ")
-            .Add(s.outputPath)
-            .Add(". The members before it are extracted; it and those after it are not.");
-        return;
-    case ARCHIVE_PATH_TOO_LONG:
-        m.Add("The path of ")
-            .AddName(s.memberName ? s.memberName : s.archivePath)
-            .Add(" is too long.");
-        return;
-    case ARCHIVE_OVERWRITES_ITSELF:
-        m.Add("The archive ")
-            .Add(s.archivePath)
-            .Add(" holds a member ")
-            .AddName(s.memberName)
-            .Add(" that would overwrite the archive itself.")
-            .Add(kNothing);
-        return;
-    case ARCHIVE_BAD_CALL:
-        m.Add(
-            "ZKExtractFile was called with arguments it does not know (a null string, a "
-            "reserved value other than 0 or a mode other than 0 and 1).");
-        return;
-    case ARCHIVE_OK: return;
+    LPCSTR text = NULL;
+    for (const ProblemText& row : kProblemTexts)
+        if (row.problem == problem)
+            text = row.text;
+    for (; text != NULL && *text != '\0'; ++text) {
+        if (*text != '%') {
+            CHAR piece[2] = {*text, '\0'};
+            m.Add(piece);
+            continue;
+        }
+        switch (*++text) {
+        case 'A': m.Add(s.archivePath); break;
+        case 'M': m.AddName(s.memberName); break;
+        case 'W': m.AddName(s.memberName ? s.memberName : s.archivePath); break;
+        case 'O': m.Add(s.outputPath); break;
+        case 'N': m.Add(" Nothing was extracted."); break;
+        default: return;  // the texts above use no other
+        }
     }
 }
 

@@ -416,12 +416,6 @@ void NoteNameRemoved(const std::string& hostPath)
         RemoveName(*index, hostPath.substr(slash + 1));
 }
 
-void NoteNameRenamed(const std::string& fromHost, const std::string& toHost, bool folder)
-{
-    NoteNameRemoved(fromHost);
-    NoteNameAdded(toHost, folder);
-}
-
 unsigned long DriveLinksVersion()
 {
     std::lock_guard<std::mutex> guard(g_lock);

@@ -63,7 +63,6 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
 // The layer's own changes to a folder, for its index.
 void NoteNameAdded(const std::string& hostPath, bool folder);
 void NoteNameRemoved(const std::string& hostPath);
-void NoteNameRenamed(const std::string& fromHost, const std::string& toHost, bool folder);
 
 // Changes whenever <prefix>/dosdevices may have changed (at every call when
 // changes to it cannot be watched), for those who keep what the links say.
