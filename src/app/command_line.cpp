@@ -37,7 +37,7 @@ static LPCSTR FindText(LPCSTR haystack, LPCSTR needle)
     return NULL;
 }
 
-SwitchResult TakeSwitchValue(LPCSTR tail, LPCSTR name, CHAR (&value)[MAX_PATH])
+int TakeSwitchValue(LPCSTR tail, LPCSTR name, CHAR (&value)[MAX_PATH])
 {
     LPCSTR found = FindText(tail, name);
     if (found == NULL)

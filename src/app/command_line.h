@@ -11,15 +11,14 @@
 // ends the name. Any other name runs to the first byte of 0x20 or less.
 LPSTR CommandLineTail(LPSTR commandLine);
 
-enum SwitchResult {
-    SWITCH_MISSING = 0,
-    SWITCH_FOUND = 1,
-    SWITCH_TOO_LONG = 2  // the value would not fit a path buffer; nothing copied
-};
+// Results of TakeSwitchValue.
+#define SWITCH_MISSING 0
+#define SWITCH_FOUND 1
+#define SWITCH_TOO_LONG 2  // the value would not fit a path buffer; nothing copied
 
 // Finds the leftmost `name` (for example "/L") anywhere in `tail` and copies
 // the characters that follow it, up to the first space or the end, into
-// `value` (zero-filled first).
-SwitchResult TakeSwitchValue(LPCSTR tail, LPCSTR name, CHAR (&value)[MAX_PATH]);
+// `value` (zero-filled first). Returns one of the SWITCH_ results.
+int TakeSwitchValue(LPCSTR tail, LPCSTR name, CHAR (&value)[MAX_PATH]);
 
 #endif

@@ -35,13 +35,13 @@ static UINT CopyErrorText(LONG result)
 // decides: a damaged header, or fewer bytes written than the header names,
 // is a damaged source, whatever LZCopy answered. More bytes than named
 // (data after the end) pass, as LZ32 lets them.
-BOOL IsDamagedSource(LPCSTR sourcePath, LONG copied)
+int IsDamagedSource(LPCSTR sourcePath, LONG copied)
 {
     DWORD expandedLength = 0;
     switch (ReadSourceHeader(sourcePath, &expandedLength)) {
-    case SOURCE_DAMAGED: return TRUE;
+    case SOURCE_DAMAGED: return 1;
     case SOURCE_COMPRESSED: return copied >= 0 && (DWORD)copied < expandedLength;
-    default: return FALSE;
+    default: return 0;
     }
 }
 

@@ -11,8 +11,8 @@
 // live in the text slots.
 int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName);
 
-// Whether `sourcePath`, which LZCopy answered with `copied`, is a damaged
-// source: a damaged header, or fewer bytes than its header names.
-BOOL IsDamagedSource(LPCSTR sourcePath, LONG copied);
+// 1 when `sourcePath`, which LZCopy answered with `copied`, is a damaged
+// source: a damaged header, or fewer bytes than its header names; else 0.
+int IsDamagedSource(LPCSTR sourcePath, LONG copied);
 
 #endif

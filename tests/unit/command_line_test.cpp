@@ -99,7 +99,7 @@ TEST(TakeSwitchValue, ValueRunsToFirstSpace)
     struct Case {
         const char* tail;
         const char* name;
-        SwitchResult result;
+        int result;
         const char* value;
     };
     const Case cases[] = {
@@ -142,7 +142,7 @@ TEST(TakeSwitchValue, ValueMustFitPathBuffer)
     struct Case {
         size_t length;
         const char* after;
-        SwitchResult result;
+        int result;
     };
     const Case cases[] = {
         {MAX_PATH - 1, "", SWITCH_FOUND}, {MAX_PATH - 1, " /DX:\\APP", SWITCH_FOUND},
