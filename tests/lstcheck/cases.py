@@ -35,6 +35,14 @@ class Case:
     medium: Dict[str, object] = field(default_factory=dict)  # over CLEAN_MEDIUM; None removes
     dest_is_medium: bool = False  # --dest names the medium itself
     long_medium: bool = False  # the medium's paths are over 127 characters
+    dest: Optional[List[str]] = None  # --dest names a folder DEST with these subfolders
+    dest_missing: bool = False  # --dest names a folder that does not exist
+    native_only: str = ""  # why the case runs on the native build only
+
+
+# Medium entries made by the test itself rather than written as bytes.
+FIFO = "<fifo>"  # a named pipe in place of a file
+OTHER_BUILD_LIBRARY = "<other build's library>"  # a PE natively, an ELF file on Windows
 
 
 def files(*lines):
@@ -98,6 +106,29 @@ CASES = [
          [("duplicate-target", 3), ("duplicate-target", 5), ("mfcdll-not-swept", 5)]),
     Case("runtime_dll_missing", files("README.TXT 1 README.TXT"), [("runtime-dll-missing", 0)],
          medium={"MSVCRT20.DL_": None}),
+    Case("bad_target_name", files("README.TXT 1 A|B.TXT", "README.TXT 1 *.TXT"),
+         [("bad-target-name", 2), ("bad-target-name", 3)]),
+    Case("bad_target_name_drive", files("README.TXT 1 C:\\ABS.TXT"), [("bad-target-name", 2)]),
+    Case("bad_target_name_root", files("README.TXT 1 \\ABS.TXT", "APP.EX_=1 APP.EXE"),
+         [("bad-target-name", 2)]),
+    Case("bad_target_name_tab", "[Files]\nREADME.TXT 1 A\tB\n", [("bad-target-name", 2)]),
+    Case("target_folder_missing", files("README.TXT 1 SUB\\IN.TXT", "APP.EX_=1 HERE\\APP.EXE"),
+         [("target-folder-missing", 2)], dest=["HERE"]),
+    Case("dest_missing", files("README.TXT 1 README.TXT", "APP.EX_=1 APP.EXE"),
+         [("dest-missing", 0)], dest_missing=True),
+    Case("target_outside_dest", files("README.TXT 1 ..\\ESC.TXT", "APP.EX_=1 A\\..\\..\\B.EXE"),
+         [("target-outside-dest", 2), ("target-outside-dest", 3)]),
+    Case("target_inside_dest_is_no_finding", files("README.TXT 1 SUB\\..\\R.TXT"), [],
+         dest=["SUB"]),
+    Case("not_a_file_source", files("README.TXT 1 README.TXT", "PIPE.TXT 1 PIPE.TXT"),
+         [("not-a-file", 3)], medium={"PIPE.TXT": FIFO},
+         native_only="a FIFO is a host file; Windows folders hold none"),
+    Case("not_a_file_list", FIFO, [("not-a-file", 0)],
+         native_only="a FIFO is a host file; Windows folders hold none"),
+    Case("no_extractor_whatever_else", files("GONE.LSZ=1"), [("no-extractor", 2)],
+         medium={"ZADIVEVU.DLL": None}),
+    Case("other_build_extractor", files("HELP.LSZ=1", "README.TXT 1 README.TXT"),
+         [("other-build-extractor", 0)], medium={"ZADIVEVU.DLL": OTHER_BUILD_LIBRARY}),
     Case("mfcdll_not_swept", "[MFCDLL]\nREADME.TXT 1 README.TXT\nMFCX.DL_=1 SUB\\MFCX.DLL\n",
          [("mfcdll-not-swept", 2), ("mfcdll-not-swept", 3)]),
 ]

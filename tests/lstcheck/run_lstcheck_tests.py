@@ -21,13 +21,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
 
-from harness.fixtures import Pe, Tools, ToolMissing  # noqa: E402
+from harness.fixtures import Pe, Tools, ToolMissing, materialise  # noqa: E402
 from harness.native import NativeBackend  # noqa: E402
 from harness.runner import write_files  # noqa: E402
 from harness.wine import WineBackend  # noqa: E402
 
 import agreement  # noqa: E402
-from cases import CASES, CLEAN_MEDIUM  # noqa: E402
+from cases import CASES, CLEAN_MEDIUM, FIFO, OTHER_BUILD_LIBRARY  # noqa: E402
 from finding_codes import SEVERITY  # noqa: E402
 
 
@@ -62,12 +62,12 @@ class Runner:
             return host
         return "Z:" + os.path.abspath(host).replace("/", "\\")
 
-    def run(self, args, prefix=None):
+    def run(self, args, prefix=None, env=None):
         """(exit code, stdout, stderr) of lstcheck with `args` (str, or
         ("path", host path))."""
         argv = [self.path(a[1]) if isinstance(a, tuple) else a for a in args]
         if self.build == "native":
-            env = dict(os.environ)
+            env = dict(os.environ, **(env or {}))
             if prefix:
                 env["WINEPREFIX"] = prefix
             p = subprocess.run([self.exe] + argv, env=env, stdin=subprocess.DEVNULL,
@@ -77,8 +77,29 @@ class Runner:
         return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
 
 
-def materialise_files(folder, files, tools):
-    write_files(folder, {k: v for k, v in files.items() if v is not None}, tools)
+def materialise_files(folder, files, tools, build="native"):
+    made = {FIFO: None, OTHER_BUILD_LIBRARY: None}
+    write_files(folder, {k: v for k, v in files.items() if v is not None and v not in made},
+                tools)
+    for name, content in files.items():
+        if content == FIFO:
+            os.mkfifo(os.path.join(folder, name))
+        elif content == OTHER_BUILD_LIBRARY:
+            other = (materialise(Pe("1.0.0.0"), tools) if build == "native"
+                     else b"\x7fELF\x01\x01\x01" + bytes(57))
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(other)
+
+
+def medium_bytes(folder):
+    """Every regular file's bytes (a FIFO is not opened)."""
+    out = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                out[name] = f.read()
+    return out
 
 
 def case_medium(case):
@@ -92,14 +113,20 @@ def check_case(case, runner, tools, work):
     problems = []
     folder = os.path.join(work, case.name)
     medium_dir = os.path.join(folder, ("D" * 80 + "/MEDIUM") if case.long_medium else "MEDIUM")
-    materialise_files(medium_dir, case_medium(case), tools)
+    materialise_files(medium_dir, case_medium(case), tools, runner.build)
     system_dir = os.path.join(folder, "SYSTEM")
     materialise_files(system_dir, SYSTEM, tools)
-    before = {n: open(os.path.join(medium_dir, n), "rb").read() for n in os.listdir(medium_dir)}
+    before = medium_bytes(medium_dir)
 
     args = ["--json", "--system-dir", ("path", system_dir)]
     if case.dest_is_medium:
         args += ["--dest", ("path", medium_dir)]
+    if case.dest is not None:
+        for sub in [""] + case.dest:
+            os.makedirs(os.path.join(folder, "DEST", sub), exist_ok=True)
+        args += ["--dest", ("path", os.path.join(folder, "DEST"))]
+    if case.dest_missing:
+        args += ["--dest", ("path", os.path.join(folder, "NO-SUCH-DEST"))]
     code, out, err = runner.run(args + [("path", os.path.join(medium_dir, "SETUP.LST"))],
                                 prefix=os.path.join(folder, "prefix"))
     try:
@@ -118,8 +145,7 @@ def check_case(case, runner, tools, work):
     if code != want_code:
         problems.append("exit code %d, want %d (%s)" % (code, want_code, err[-300:]))
 
-    after = {n: open(os.path.join(medium_dir, n), "rb").read() for n in os.listdir(medium_dir)}
-    if after != before:
+    if medium_bytes(medium_dir) != before:
         problems.append("the medium changed")
     if case.name == "clean":
         problems += check_clean_plan(report["plan"], runner.build)
@@ -162,13 +188,48 @@ def check_command_line(runner, tools, work):
     if code != 1 or out.splitlines() != [want]:
         problems.append("compiler form: exit %d, %r; want 1, %r" % (code, out, want))
 
+    list_path = ("path", os.path.join(folder, "SETUP.LST"))
+    not_a_folder = ("path", os.path.join(folder, "README.TXT"))
     for args in ([], ["--json"], ["--frobnicate", "X.LST"], ["A.LST", "B.LST"], ["--medium"],
-                 [("path", os.path.join(folder, "MISSING.LST"))]):
+                 [("path", os.path.join(folder, "MISSING.LST"))],
+                 ["--medium", not_a_folder, list_path],
+                 ["--medium", ("path", os.path.join(folder, "NONE")), list_path],
+                 ["--system-dir", not_a_folder, list_path]):
         code, out, err = runner.run(args, prefix=prefix)
         if code != 2 or out or not err.strip():
             problems.append("%r: exit %d, stdout %r, stderr %r; want 2, a message on stderr only"
                             % (args, code, out, err))
+    if runner.build == "native":
+        # A scratch folder that cannot be made is lstcheck's own failure.
+        code, out, err = runner.run([list_path], prefix=prefix, env={"TMPDIR": "/proc/self"})
+        if code != 2 or out or "scratch" not in err:
+            problems.append("unwritable scratch: exit %d, stdout %r, stderr %r; want 2 and the "
+                            "reason" % (code, out, err))
+        problems += check_full_scratch(runner, tools, folder, prefix)
     return problems
+
+
+def check_full_scratch(runner, tools, folder, prefix):
+    """A scratch folder on a full disk (a 64 KB tmpfs) is lstcheck's own
+    failure, not damage on the medium."""
+    small = os.path.join(folder, "small")
+    os.makedirs(small)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
+                      capture_output=True).returncode != 0:
+        print("      (full scratch not tested: this machine refuses to mount a tmpfs)")
+        return []
+    try:
+        medium = os.path.join(folder, "big")
+        materialise_files(medium, {"SETUP.LST": "[Files]\nBIG.BIN 1 BIG.BIN\n",
+                                   "BIG.BIN": bytes(300 * 1024)}, tools)
+        code, out, err = runner.run([("path", os.path.join(medium, "SETUP.LST"))],
+                                    prefix=prefix, env={"TMPDIR": small})
+        if code != 2 or out or "scratch" not in err:
+            return ["full scratch: exit %d, stdout %r, stderr %r; want 2 and the reason"
+                    % (code, out, err)]
+        return []
+    finally:
+        subprocess.run(["umount", small], capture_output=True)
 
 
 def check_every_code_has_a_case():
@@ -195,7 +256,8 @@ def main():
     tools = Tools(args.build, build_dir, [], backend.run_exe if args.build == "wine" else None)
     work = tempfile.mkdtemp(prefix="lstcheck-tests-")
 
-    tests = [("case/" + c.name, lambda c=c: check_case(c, runner, tools, work)) for c in CASES]
+    tests = [("case/" + c.name, lambda c=c: check_case(c, runner, tools, work)) for c in CASES
+             if not (c.native_only and args.build != "native")]
     tests.append(("codes_have_cases", check_every_code_has_a_case))
     tests.append(("command_line", lambda: check_command_line(runner, tools, work)))
     tests += [("agreement/" + s.name, lambda s=s: agreement.check(s, runner, backend, tools))

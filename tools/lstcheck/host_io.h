@@ -15,4 +15,13 @@ std::string ArgumentToWinPath(const std::string& argument);
 std::string CreateScratchFolder();
 void RemoveScratchFolder(const std::string& winPath);
 
+#define PATH_IS_MISSING 0
+#define PATH_IS_FILE 1  // a regular file
+#define PATH_IS_FOLDER 2
+#define PATH_IS_OTHER 3  // a FIFO, a device, a socket: nothing the tool can read as a file
+
+// What `winPath` names, found without opening it, so that a FIFO cannot hold
+// the check up.
+int PathKind(const std::string& winPath);
+
 #endif

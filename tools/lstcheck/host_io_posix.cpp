@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,4 +44,17 @@ void RemoveScratchFolder(const std::string& winPath)
         return;
     std::error_code ignored;
     std::filesystem::remove_all(host, ignored);
+}
+
+int PathKind(const std::string& winPath)
+{
+    std::string host;
+    DWORD error = 0;
+    struct stat st;
+    if (!layer::ToHostPath(winPath.c_str(), layer::Lookup::Existing, host, &error) ||
+        stat(host.c_str(), &st) != 0)
+        return PATH_IS_MISSING;
+    if (S_ISREG(st.st_mode))
+        return PATH_IS_FILE;
+    return S_ISDIR(st.st_mode) ? PATH_IS_FOLDER : PATH_IS_OTHER;
 }

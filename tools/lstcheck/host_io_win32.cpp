@@ -48,3 +48,15 @@ void RemoveScratchFolder(const std::string& winPath)
     }
     RemoveDirectoryA(winPath.c_str());
 }
+
+// Windows has no FIFO in its folders; what is not a file or a folder there
+// is a device name, which GetFileAttributesA does not find as a file.
+int PathKind(const std::string& winPath)
+{
+    DWORD attributes = GetFileAttributesA(winPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PATH_IS_MISSING;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PATH_IS_FOLDER;
+    return (attributes & FILE_ATTRIBUTE_DEVICE) ? PATH_IS_OTHER : PATH_IS_FILE;
+}

@@ -11,6 +11,7 @@
 #include "messages/string_ids.h"
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
+#include "host_io.h"
 #include "target_names.h"
 #include "winrules/win_names.h"
 
@@ -126,6 +127,16 @@ bool PathFits(Findings& findings, int line, const char* what, const std::string&
     return false;
 }
 
+#define TARGET_FILE 0     // the platform writes a file of that name
+#define TARGET_DEVICE 1   // a device takes the write; no file appears
+#define TARGET_REFUSED 2  // the open fails, and with it the entry
+
+#ifdef _WIN32
+#define OTHER_BUILD_ADVICE "a native library: check this medium with the native lstcheck"
+#else
+#define OTHER_BUILD_ADVICE "a Windows DLL: check this medium with LSTCHECK.EXE"
+#endif
+
 #define WHY_TOOL ""
 #define WHY_LZ32 ", the most LZ32 opens"
 
@@ -152,10 +163,16 @@ public:
     // fails there and its pass stops.
     bool CheckEntry(const Entry& entry, PlanEntry& planned);
 
+    // Set when lstcheck itself failed (its scratch folder): the reason.
+    const std::string& Trouble() const { return trouble_; }
+
 private:
     bool CheckSource(const Entry& entry, const std::string& sourcePath);
     bool CheckArchiveEntry(const Entry& entry);
-    bool CheckTarget(const Entry& entry, const std::string& sourcePath);
+    bool ExtractorReady(const Entry& entry);
+    bool CheckTarget(const Entry& entry, const std::string& sourcePath, PlanEntry& planned);
+    bool CheckTargetInDest(const Entry& entry, const std::string& sourcePath);
+    int ProbeTargetName(const std::string& target);
     bool ExpandSource(int line, const std::string& name, const std::string& path,
                       PlanEntry& planned);
     bool SweepTakes(const std::string& target);
@@ -163,11 +180,19 @@ private:
 
     const CheckFolders& folders_;
     Findings& findings_;
+    // The destination, or a stand-in when it is not known, for the test of
+    // targets that lead out of it.
+    std::string DestOrPlaceholder() const
+    {
+        return folders_.dest.empty() ? "\\DEST" : folders_.dest;
+    }
+
     std::string expandPath_, libraryDir_, archiveOutDir_, sweepDir_;
     bool extractorLooked_;
     MediumExtractor extractor_;
     // System DLLs as the run-time refresh leaves them for the sweep.
     std::map<std::string, InstalledFile> refreshed_;
+    std::string trouble_;
 };
 
 // The version rule for `name` against the system directory as the run has it
@@ -192,6 +217,11 @@ bool EntryChecker::ExpandSource(int line, const std::string& name, const std::st
     DWORD size = 0;
     LONG copied = 0;
     int probe = ProbeSource(path.c_str(), expandPath_.c_str(), &size, &copied);
+    if (probe == PROBE_SCRATCH_FAILED) {
+        trouble_ = "cannot write the scratch copy " + expandPath_ + " of " + name +
+                   " (a full or read-only scratch folder)";
+        return false;
+    }
     if (probe == PROBE_DAMAGED) {
         findings_.Add(FOUND_DAMAGED_COMPRESSED, line,
                       name + " has a damaged compressed header; the tool refuses it");
@@ -239,20 +269,30 @@ bool EntryChecker::CheckSource(const Entry& entry, const std::string& sourcePath
     }
     if (!PathFits(findings_, entry.line, "source", sourcePath, PATH_LIMIT, WHY_TOOL))
         return false;
-    if (!FileExists(sourcePath.c_str())) {
+    int kind = PathKind(sourcePath);
+    if (kind == PATH_IS_OTHER) {
+        findings_.Add(FOUND_NOT_A_FILE, entry.line,
+                      entry.source + " on the medium is not a regular file (a FIFO or a device)");
+        return false;
+    }
+    if (kind != PATH_IS_FILE || !FileExists(sourcePath.c_str())) {
         findings_.Add(FOUND_MISSING_SOURCE, entry.line, entry.source + " is not on the medium");
         return false;
     }
     return true;
 }
 
-bool EntryChecker::CheckArchiveEntry(const Entry& entry)
+// The tool looks at the extractor before anything else of an archive entry:
+// without one it shows its box, whatever else is wrong with the entry.
+bool EntryChecker::ExtractorReady(const Entry& entry)
 {
     std::string library = LoadName(IDS_EXTRACTOR_DLL);
     if (!extractorLooked_) {
         LoadMediumExtractor(folders_.medium.c_str(), library.c_str(), libraryDir_.c_str(),
                             extractor_);
         extractorLooked_ = true;
+        if (extractor_.state == EXTRACTOR_OTHER_BUILD)
+            findings_.Add(FOUND_OTHER_BUILD_EXTRACTOR, 0, library + " is " + OTHER_BUILD_ADVICE);
     }
     switch (extractor_.state) {
     case EXTRACTOR_MISSING:
@@ -268,32 +308,123 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry)
             FOUND_NO_EXTRACTOR, entry.line,
             entry.source + " needs " + library + ", which has no " + EXTRACTOR_ENTRY_NAME);
         return false;
-    default: break;
+    default: return true;
     }
+}
+
+bool EntryChecker::CheckArchiveEntry(const Entry& entry)
+{
+    if (!ExtractorReady(entry))
+        return false;
+    std::string sourcePath = Join(folders_.medium, entry.source);
+    if (!CheckSource(entry, sourcePath))
+        return false;
+    if (extractor_.state == EXTRACTOR_OTHER_BUILD)
+        return true;  // the other build's lstcheck asks it
     if (!CheckArchive(extractor_, folders_.medium.c_str(), archiveOutDir_.c_str(),
                       entry.source.c_str())) {
-        findings_.Add(FOUND_LSZ_REFUSED, entry.line,
-                      library + " refuses " + entry.source + " when asked to check it");
+        findings_.Add(
+            FOUND_LSZ_REFUSED, entry.line,
+            LoadName(IDS_EXTRACTOR_DLL) + " refuses " + entry.source + " when asked to check it");
         return false;
     }
     return true;
 }
 
-bool EntryChecker::CheckTarget(const Entry& entry, const std::string& sourcePath)
+// What the platform does with a file of the target's last name in an empty
+// folder, as the tool's write does it: a file appears, a device takes the
+// write and leaves none, or the open fails. The tool has no console, so the
+// console's names fail for it whatever lstcheck's own console does.
+int EntryChecker::ProbeTargetName(const std::string& target)
+{
+    std::string name = LastComponent(target);
+    if (IsConsoleName(name))
+        return TARGET_REFUSED;
+    HANDLE file = CreateFileA(Join(sweepDir_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return TARGET_REFUSED;
+    CloseHandle(file);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(Join(sweepDir_, "*").c_str(), &found);
+    bool created = false;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string entry = found.cFileName;
+            if (entry != "." && entry != "..") {
+                created = true;
+                DeleteFileA(Join(sweepDir_, entry).c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return created ? TARGET_FILE : TARGET_DEVICE;
+}
+
+bool EntryChecker::CheckTarget(const Entry& entry, const std::string& sourcePath,
+                               PlanEntry& planned)
 {
     if (entry.target.empty()) {
         findings_.Add(FOUND_NO_TARGET, entry.line,
                       "the line names no target, so the tool has no file to write");
         return false;
     }
-    if (IsDeviceName(entry.target))
+    if (folders_.destMissing)
+        return false;  // reported once, for the whole list
+    char refused = RefusedTargetChar(entry.target);
+    if (refused != '\0') {
+        findings_.Add(FOUND_BAD_TARGET_NAME, entry.line,
+                      entry.target + " holds " + CharName(refused) +
+                          ", which Windows refuses in a file name; the tool cannot write it");
+        return false;
+    }
+    if (IsRootedTarget(entry.target))
+        findings_.Add(FOUND_BAD_TARGET_NAME, entry.line,
+                      entry.target +
+                          " starts at a root; the tool joins it to the destination directory "
+                          "and writes it there");
+    if (!IsBelowFolder(Join(DestOrPlaceholder(), entry.target), DestOrPlaceholder()))
+        findings_.Add(FOUND_TARGET_OUTSIDE_DEST, entry.line,
+                      entry.target +
+                          " leads out of the destination directory; the tool writes "
+                          "it there all the same");
+    if (!CheckTargetInDest(entry, sourcePath))
+        return false;
+    if (!IsDeviceName(entry.target))
+        return true;
+    int device = ProbeTargetName(entry.target);
+    if (device == TARGET_REFUSED) {
         findings_.Add(FOUND_DEVICE_NAME, entry.line,
-                      "Windows takes " + entry.target + " for a device, not a file");
+                      "Windows takes " + entry.target +
+                          " for a device, which refuses the tool's write: a box, and the pass "
+                          "stops");
+        return false;
+    }
+    findings_.Add(FOUND_DEVICE_NAME, entry.line,
+                  "Windows takes " + entry.target + " for a device, not a file" +
+                      (device == TARGET_DEVICE ? ": the tool writes into it and installs nothing"
+                                               : "; here the platform writes it as a file"));
+    if (device == TARGET_DEVICE)
+        planned.kind = KIND_DEVICE;
+    return true;
+}
+
+// With --dest: the target's path there, its folder, and whether it is the
+// source itself.
+bool EntryChecker::CheckTargetInDest(const Entry& entry, const std::string& sourcePath)
+{
     if (folders_.dest.empty())
         return true;
     std::string destPath = Join(folders_.dest, entry.target);
     if (!PathFits(findings_, entry.line, "target", destPath, LZ_PATH_LIMIT, WHY_LZ32))
         return false;
+    std::string folder = FolderPart(destPath);
+    if (PathKind(folder) != PATH_IS_FOLDER) {
+        findings_.Add(FOUND_TARGET_FOLDER_MISSING, entry.line,
+                      entry.target + " lies in " + folder +
+                          ", which is no folder; the tool creates none, so it cannot write it");
+        return false;
+    }
     if (ComparablePath(destPath) == ComparablePath(sourcePath))
         findings_.Add(FOUND_TARGET_IS_SOURCE, entry.line,
                       entry.target + " is the source file itself; installing it empties it");
@@ -335,20 +466,27 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
                       "pass takes; the pass stops here");
         return false;
     }
-    std::string sourcePath = Join(folders_.medium, entry.source);
-    bool sourceOk = CheckSource(entry, sourcePath);
     if (IsExtractorEntry(entry.source.c_str())) {
         planned.kind = KIND_LSZ;
-        return sourceOk && CheckArchiveEntry(entry);
+        return CheckArchiveEntry(entry);
     }
 
     // The tool opens the source first: a missing one fails the entry whatever
     // its target.
-    if (!sourceOk ||
+    std::string sourcePath = Join(folders_.medium, entry.source);
+    if (!CheckSource(entry, sourcePath) ||
         !PathFits(findings_, entry.line, "source", sourcePath, LZ_PATH_LIMIT, WHY_LZ32))
         return false;
-    bool targetOk = CheckTarget(entry, sourcePath);
+    bool targetOk = CheckTarget(entry, sourcePath, planned);
+    bool device = planned.kind == std::string(KIND_DEVICE);
     bool installs = targetOk && ExpandSource(entry.line, entry.source, sourcePath, planned);
+    if (device) {
+        // The source is still read and its damage still fails the entry.
+        planned.kind = KIND_DEVICE;
+        planned.size = 0;
+        DeleteFileA(expandPath_.c_str());
+        return installs;
+    }
     if (entry.pass == PASS_MFCDLL && targetOk && !IsDeviceName(entry.target)) {
         if (entry.target.find_first_of("\\/") != std::string::npos)
             findings_.Add(FOUND_MFCDLL_NOT_SWEPT, entry.line,
@@ -368,7 +506,6 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
     return installs;
 }
 
-// One look-up per entry in a hash of the folded targets, in line order.
 void CheckDuplicateTargets(const std::vector<Entry>& entries, Findings& findings)
 {
     std::unordered_map<std::string, int> firstLine;
@@ -390,7 +527,7 @@ void PlanPass(EntryChecker& checker, const std::vector<Entry>& entries, Pass pas
     bool failed = false;
     size_t first = plan.size();
     for (const Entry& entry : entries) {
-        if (entry.pass != pass)
+        if (entry.pass != pass || !checker.Trouble().empty())
             continue;
         PlanEntry planned;
         bool installs = checker.CheckEntry(entry, planned);
@@ -414,8 +551,8 @@ void PlanPass(EntryChecker& checker, const std::vector<Entry>& entries, Pass pas
 
 }  // namespace
 
-void CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders,
-               Findings& findings, std::vector<PlanEntry>& plan)
+bool CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders,
+               Findings& findings, std::vector<PlanEntry>& plan, std::string& trouble)
 {
     CheckLineShapes(pieces, findings);
 
@@ -423,13 +560,19 @@ void CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders
     CollectEntries(pieces, findings, entries);
 
     EntryChecker checker(folders, findings);
-    checker.CheckRuntimeDll(IDS_MFC30_PACKED, IDS_MFC30_DLL, plan);
-    checker.CheckRuntimeDll(IDS_MSVCRT20_PACKED, IDS_MSVCRT20_DLL, plan);
+    if (!folders.destMissing) {
+        checker.CheckRuntimeDll(IDS_MFC30_PACKED, IDS_MFC30_DLL, plan);
+        checker.CheckRuntimeDll(IDS_MSVCRT20_PACKED, IDS_MSVCRT20_DLL, plan);
+    }
     PlanPass(checker, entries, PASS_MFCDLL, plan);
     PlanPass(checker, entries, PASS_FILES, plan);
+    trouble = checker.Trouble();
+    if (!trouble.empty())
+        return false;
 
     std::vector<Entry> byLine = entries;
     std::stable_sort(byLine.begin(), byLine.end(),
                      [](const Entry& a, const Entry& b) { return a.line < b.line; });
     CheckDuplicateTargets(byLine, findings);
+    return true;
 }

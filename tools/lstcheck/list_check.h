@@ -12,15 +12,17 @@
 
 // Windows paths of the folders a check looks at.
 struct CheckFolders {
-    std::string medium;   // where the tool's program and the sources sit
-    std::string system;   // whose DLLs the version rule weighs
-    std::string dest;     // the destination directory, when it is known; else empty
-    std::string scratch;  // lstcheck's own, for expanded copies
+    std::string medium;        // where the tool's program and the sources sit
+    std::string system;        // whose DLLs the version rule weighs
+    std::string dest;          // the destination directory, when it is known; else empty
+    std::string scratch;       // lstcheck's own, for expanded copies
+    bool destMissing = false;  // `dest` was given but is no folder
 };
 
 #define KIND_PLAIN "plain"
 #define KIND_SZDD "szdd"
 #define KIND_LSZ "lsz"
+#define KIND_DEVICE "device"  // a device takes the write: no file, size 0
 
 struct PlanEntry {
     const char* pass;  // "runtime", "mfcdll" or "files"
@@ -34,7 +36,10 @@ struct PlanEntry {
     SystemDecision system;
 };
 
-void CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders,
-               Findings& findings, std::vector<PlanEntry>& plan);
+// Checks the list's pieces against the medium into `findings` and `plan`.
+// False, with the reason in `trouble`, when lstcheck itself fails (its
+// scratch folder cannot be written): then the findings say nothing.
+bool CheckList(const std::vector<ListPiece>& pieces, const CheckFolders& folders,
+               Findings& findings, std::vector<PlanEntry>& plan, std::string& trouble);
 
 #endif

@@ -3,8 +3,8 @@
 //
 //   lstcheck [--json] [--medium DIR] [--system-dir DIR] [--dest DIR] LISTFILE
 //
-// Exit code 0 without an error finding, 1 with one, 2 when the list file
-// cannot be read or the command line is wrong.
+// Exit code 0 without an error finding, 1 with one, 2 when lstcheck itself
+// fails (the command line, the list file, the folders, its scratch folder).
 #include <stdio.h>
 #include <string.h>
 
@@ -33,6 +33,13 @@ struct Options {
 
 enum OptionId { OPT_JSON, OPT_MEDIUM, OPT_SYSTEM_DIR, OPT_DEST };
 
+// lstcheck's own failure, not the medium's: the reason and exit code 2.
+int Trouble(const std::string& why)
+{
+    fprintf(stderr, "lstcheck: %s\n", why.c_str());
+    return EXIT_TROUBLE;
+}
+
 const toolargs::Option kOptions[] = {
     {OPT_JSON, 0, "json", NULL, "print the findings and the plan as JSON"},
     {OPT_MEDIUM, 0, "medium", "DIR", "the medium's folder (default: the list file's)"},
@@ -46,8 +53,9 @@ const toolargs::Command kLstcheck(
     "and shows what the tool will install. One finding a line, in the compiler's\n"
     "form (SETUP.LST:12: error: CODE: text).",
     kOptions,
-    "Exit status: 0 without an error finding, 1 with one, 2 when the list file\n"
-    "cannot be read or the command line is wrong.");
+    "Exit status: 0 without an error finding, 1 with one, 2 when lstcheck itself\n"
+    "fails: a wrong command line, a list file that cannot be read, a --medium or\n"
+    "--system-dir that is no folder, a scratch folder it cannot write.");
 
 // Reads the command line into `options`; false with `exitCode` set when
 // the run ends here (help, version, or a wrong command line).
@@ -127,21 +135,36 @@ int main(int argc, char** argv)
         (!options.dest.empty() && folders.dest.empty()))
         return toolargs::Refuse(kLstcheck, "a path on the command line cannot be reached");
 
+    if (!options.medium.empty() && PathKind(folders.medium) != PATH_IS_FOLDER)
+        return Trouble("the medium " + options.medium + " is no folder");
+    if (!options.systemDir.empty() && PathKind(folders.system) != PATH_IS_FOLDER)
+        return Trouble("the system directory " + options.systemDir + " is no folder");
+
     Findings findings;
-    std::vector<ListPiece> pieces;
-    if (!ReadListPieces(listPath.c_str(), pieces, findings)) {
-        fprintf(stderr, "lstcheck: cannot read %s\n", options.list.c_str());
-        return EXIT_TROUBLE;
+    if (!folders.dest.empty() && PathKind(folders.dest) != PATH_IS_FOLDER) {
+        findings.Add(FOUND_DEST_MISSING, 0,
+                     "the destination directory " + folders.dest +
+                         " is no folder, so the tool cannot install any entry there");
+        folders.destMissing = true;
     }
+    std::vector<ListPiece> pieces;
+    int listKind = PathKind(listPath);
+    if (listKind == PATH_IS_OTHER || listKind == PATH_IS_FOLDER)
+        findings.Add(
+            FOUND_NOT_A_FILE, 0,
+            "the list file " + listPath + " is not a regular file; the tool reads nothing");
+    else if (!ReadListPieces(listPath.c_str(), pieces, findings))
+        return Trouble("cannot read " + options.list);
 
     folders.scratch = CreateScratchFolder();
-    if (folders.scratch.empty()) {
-        fprintf(stderr, "lstcheck: cannot make a scratch folder\n");
-        return EXIT_TROUBLE;
-    }
+    if (folders.scratch.empty())
+        return Trouble("cannot make a scratch folder (natively in $TMPDIR, on Windows in %TEMP%)");
     std::vector<PlanEntry> plan;
-    CheckList(pieces, folders, findings, plan);
+    std::string trouble;
+    bool checked = CheckList(pieces, folders, findings, plan, trouble);
     RemoveScratchFolder(folders.scratch);
+    if (!checked)
+        return Trouble(trouble);
 
     std::vector<Finding> found = findings.Sorted();
     if (options.json)

@@ -1,5 +1,7 @@
 #include "medium_probe.h"
 
+#include <string.h>
+
 #include "expand/expand_file.h"
 #include "expand/source_header.h"
 #include "paths/path_ops.h"
@@ -40,6 +42,8 @@ int ProbeSource(LPCSTR sourcePath, LPCSTR scratchPath, DWORD* size, LONG* copied
         LZClose(in);
     if (out >= 0)
         LZClose(out);
+    if (in >= 0 && (out < 0 || *copied == LZERROR_WRITE))
+        return PROBE_SCRATCH_FAILED;
 
     if (header == SOURCE_NOT_COMPRESSED) {
         *size = *copied >= 0 ? (DWORD)*copied : PlainSize(sourcePath);
@@ -52,6 +56,29 @@ int ProbeSource(LPCSTR sourcePath, LPCSTR scratchPath, DWORD* size, LONG* copied
     }
     *size = (DWORD)*copied;
     return PROBE_SZDD;
+}
+
+// A library this build cannot load by its format: natively a PE file ("MZ"),
+// on Windows an ELF one.
+static bool IsOtherBuildLibrary(LPCSTR path)
+{
+#ifdef _WIN32
+    static const char kOther[] =
+        "\x7f"
+        "ELF";
+#else
+    static const char kOther[] = "MZ";
+#endif
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char magic[sizeof(kOther) - 1];
+    DWORD got = 0;
+    bool other = ReadFile(file, magic, sizeof(magic), &got, NULL) && got == sizeof(magic) &&
+                 memcmp(magic, kOther, sizeof(magic)) == 0;
+    CloseHandle(file);
+    return other;
 }
 
 void LoadMediumExtractor(LPCSTR mediumDir, LPCSTR libraryName, LPCSTR copyDir,
@@ -67,7 +94,9 @@ void LoadMediumExtractor(LPCSTR mediumDir, LPCSTR libraryName, LPCSTR copyDir,
         !BuildFilePath(copy, copyDir, libraryName) || !CopyFileA(onMedium, copy, FALSE))
         return;
 
-    extractor.state = EXTRACTOR_NOT_LOADED;
+    extractor.state = IsOtherBuildLibrary(copy) ? EXTRACTOR_OTHER_BUILD : EXTRACTOR_NOT_LOADED;
+    if (extractor.state == EXTRACTOR_OTHER_BUILD)
+        return;
     extractor.module = LoadLibraryA(copy);
     if (extractor.module == NULL)
         return;

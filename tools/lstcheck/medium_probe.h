@@ -7,10 +7,11 @@
 #include "expand/extractor.h"
 #include "platform/platform.h"
 
-#define PROBE_PLAIN 0    // copied unchanged
-#define PROBE_SZDD 1     // expanded in full
-#define PROBE_DAMAGED 2  // a header the tool refuses
-#define PROBE_SHORT 3    // LZ32 gives fewer bytes than the header names, or fails
+#define PROBE_PLAIN 0           // copied unchanged
+#define PROBE_SZDD 1            // expanded in full
+#define PROBE_DAMAGED 2         // a header the tool refuses
+#define PROBE_SHORT 3           // LZ32 gives fewer bytes than the header names, or fails
+#define PROBE_SCRATCH_FAILED 4  // the scratch copy cannot be written: lstcheck's trouble
 
 // Expands `sourcePath` through LZ32 into `scratchPath` and tells which of the
 // four it is; `*size` receives the size the install writes. The scratch file
@@ -22,6 +23,8 @@ int ProbeSource(LPCSTR sourcePath, LPCSTR scratchPath, DWORD* size, LONG* copied
 #define EXTRACTOR_NOT_LOADED 1  // it does not load
 #define EXTRACTOR_NO_ENTRY 2    // it has no ZKExtractFile
 #define EXTRACTOR_READY 3
+#define EXTRACTOR_OTHER_BUILD \
+    4  // a library of the other build's format (PE natively, ELF on Windows)
 
 // The medium's extractor library, loaded from a copy in a folder of its own
 // as the tool loads its copy from the destination directory.

@@ -53,3 +53,46 @@ std::string ComparablePath(const std::string& path)
         joined += "\\" + p;
     return joined;
 }
+
+char RefusedTargetChar(const std::string& target)
+{
+    for (char c : target)
+        if ((unsigned char)c < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos)
+            return c;
+    return '\0';
+}
+
+std::string CharName(char c)
+{
+    if (c == '\t')
+        return "a tab";
+    if ((unsigned char)c < 0x20)
+        return "the control character " + std::to_string((unsigned char)c);
+    return std::string("'") + c + "'";
+}
+
+bool IsRootedTarget(const std::string& target)
+{
+    return !target.empty() && IsSeparator(target[0]);
+}
+
+bool IsConsoleName(const std::string& name)
+{
+    std::string base = TrimTrailing(name.substr(0, name.find('.')), " ");
+    for (char& c : base)
+        c = UpperAscii(c);
+    return base == "CON" || base == "CONIN$" || base == "CONOUT$";
+}
+
+std::string FolderPart(const std::string& path)
+{
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? "" : path.substr(0, cut);
+}
+
+bool IsBelowFolder(const std::string& path, const std::string& folder)
+{
+    std::string inside = ComparablePath(path);
+    std::string top = ComparablePath(folder) + "\\";
+    return inside.compare(0, top.size(), top) == 0;
+}

@@ -16,4 +16,24 @@ std::string LastComponent(const std::string& path);
 // of each component dropped. Paths that resolve alike name one file.
 std::string ComparablePath(const std::string& path);
 
+// The first character of `target` that Windows refuses in a file name
+// (control characters, < > : " | ? *; the separators \ and / are allowed),
+// or '\0'.
+char RefusedTargetChar(const std::string& target);
+
+// How a refused character is named in a message: '|', or "a tab".
+std::string CharName(char c);
+
+// Whether `target` starts at a root (\ or /).
+bool IsRootedTarget(const std::string& target);
+
+// CON, CONIN$ and CONOUT$ with any extension: the console's own names.
+bool IsConsoleName(const std::string& name);
+
+// The folder part of a path, before its last backslash or slash.
+std::string FolderPart(const std::string& path);
+
+// Whether `path` resolves to something inside `folder` (ComparablePath).
+bool IsBelowFolder(const std::string& path, const std::string& folder);
+
 #endif
