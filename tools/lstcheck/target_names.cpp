@@ -57,7 +57,7 @@ std::string ComparablePath(const std::string& path)
 char RefusedTargetChar(const std::string& target)
 {
     for (char c : target)
-        if ((unsigned char)c < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos)
+        if (!IsSeparator(c) && IsForbiddenNameChar((unsigned char)c))
             return c;
     return '\0';
 }
@@ -78,7 +78,9 @@ bool IsRootedTarget(const std::string& target)
 
 bool IsConsoleName(const std::string& name)
 {
-    std::string base = TrimTrailing(name.substr(0, name.find('.')), " ");
+    // Windows reads a device name up to its first dot, trailing blanks dropped.
+    std::string base = name.substr(0, name.find('.'));
+    base.resize(TrimmedNameLength(base.c_str(), base.size()));
     for (char& c : base)
         c = UpperAscii(c);
     return base == "CON" || base == "CONIN$" || base == "CONOUT$";
