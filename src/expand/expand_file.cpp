@@ -4,6 +4,7 @@
 #include "messages/messages.h"
 #include "messages/string_ids.h"
 #include "paths/path_ops.h"
+#include "paths/whole_file.h"
 
 // Create or truncate, write only, and nobody else writes while we do.
 #define DEST_OPEN_STYLE (OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE)
@@ -45,6 +46,86 @@ int IsDamagedSource(LPCSTR sourcePath, LONG copied)
     }
 }
 
+// PLACEHOLDER until the shared name rules land.
+static BOOL IsWindowsDeviceName(LPCSTR name)
+{
+    static const char* const kDevices[] = {
+        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    CHAR base[MAX_PATH];
+    lstrcpyA(base, name);
+    for (int i = 0; base[i]; i++)
+        if (base[i] == '.') {
+            base[i] = 0;
+            break;
+        }
+    int n = lstrlenA(base);
+    while (n > 0 && base[n - 1] == ' ')
+        base[--n] = 0;
+    for (LPCSTR d : kDevices)
+        if (lstrcmpiA(base, d) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+// What the copy into an opened destination came to: 0 when the file is
+// whole, else the text of its box.
+static UINT JudgeCopy(INT dest, LPCSTR sourcePath, LONG copied)
+{
+    // A destination that fails to open is reported by LZCopy, which LZ32
+    // answers with LZERROR_BADOUTHANDLE; some LZ32s give LZERROR_WRITE
+    // instead, so the failed open itself names the box.
+    if (dest < 0)
+        return IDS_LZ_BAD_DEST;
+    if (IsDamagedSource(sourcePath, copied))
+        return IDS_LZ_BAD_FORMAT;
+    if (copied < 0)
+        return CopyErrorText(copied);
+    return 0;
+}
+
+// Expands the open `source` into `destPath` and closes it; 0 or a box's text.
+static UINT ExpandInto(INT source, LPCSTR sourcePath, LPSTR destPath)
+{
+    OFSTRUCT openBuffer;
+    ZeroMemory(&openBuffer, sizeof(openBuffer));
+    openBuffer.cBytes = sizeof(openBuffer);
+    INT dest = LZOpenFileA(destPath, &openBuffer, DEST_OPEN_STYLE);
+    LONG copied = LZCopy(source, dest);
+    LZClose(source);
+    if (dest >= 0)
+        LZClose(dest);
+    return JudgeCopy(dest, sourcePath, copied);
+}
+
+// A file of that name that no rename may replace: a folder, or a read-only
+// file (some platforms' MoveFileExA replaces one all the same).
+static BOOL IsUnreplaceable(LPCSTR path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+// Expands the open `source` into a temporary file beside `destPath` and
+// renames that over `destPath` once it is whole, so that the file of that
+// name is the one before the run until the new one replaces it at once. On
+// a failure the temporary file is removed. 0 or a box's text.
+static UINT ExpandWhole(INT source, LPCSTR sourcePath, LPCSTR destPath)
+{
+    CHAR tempPath[MAX_PATH];
+    if (IsUnreplaceable(destPath) || !MakeTempFileBeside(destPath, tempPath)) {
+        LZClose(source);
+        return IDS_LZ_BAD_DEST;
+    }
+    UINT failure = ExpandInto(source, sourcePath, tempPath);
+    if (failure == 0 && !PutFileInPlace(tempPath, destPath, 0))
+        failure = IDS_LZ_BAD_DEST;
+    if (failure != 0)
+        DeleteFileA(tempPath);
+    return failure;
+}
+
 int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName)
 {
     CHAR sourcePath[MAX_PATH];
@@ -63,21 +144,12 @@ int ExpandFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, 
     if (source == LZERROR_GLOBALLOC)
         return ShowDecompressionError(owner, IDS_LZ_TOO_MANY_FILES);
 
-    // A destination that fails to open is reported by LZCopy, which LZ32
-    // answers with LZERROR_BADOUTHANDLE; some LZ32s give LZERROR_WRITE
-    // instead, so the failed open itself names the box.
-    INT dest = LZOpenFileA(destPath, &openBuffer, DEST_OPEN_STYLE);
-    LONG copied = LZCopy(source, dest);
-
-    LZClose(source);
-    if (dest >= 0)
-        LZClose(dest);
-
-    if (dest < 0)
-        return ShowDecompressionError(owner, IDS_LZ_BAD_DEST);
-    if (IsDamagedSource(sourcePath, copied))
-        return ShowDecompressionError(owner, IDS_LZ_BAD_FORMAT);
-    if (copied < 0)
-        return ShowDecompressionError(owner, CopyErrorText(copied));
+    // A device (NUL, CON, COM1) is written as it is: there is no file to
+    // replace, and the platform alone knows what writing it means.
+    UINT failure = IsWindowsDeviceName(FileNamePart(destPath))
+                       ? ExpandInto(source, sourcePath, destPath)
+                       : ExpandWhole(source, sourcePath, destPath);
+    if (failure != 0)
+        return ShowDecompressionError(owner, failure);
     return 1;
 }

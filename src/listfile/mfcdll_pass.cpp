@@ -5,8 +5,7 @@
 #include "listfile/list_file.h"
 #include "listfile/section_walk.h"
 #include "paths/path_ops.h"
-#include "sysdll/replace_installed.h"
-#include "sysdll/version_rule.h"
+#include "sysdll/system_dll_offer.h"
 
 // This pass's own box, written here rather than in res/strings.def: its text
 // ends in "file" where IDS_NO_EXTRACTOR of the Files pass ends in "files".
@@ -60,9 +59,8 @@ static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
         CHAR targetPath[MAX_PATH];
         ZeroMemory(sourcePath, sizeof(sourcePath));
         ZeroMemory(targetPath, sizeof(targetPath));
-        if (JoinPath(sourcePath, destDir, name) && JoinPath(targetPath, systemDir, name) &&
-            ShouldReplace(sourcePath, targetPath))
-            ReplaceInstalledFile(sourcePath, targetPath, systemDir);
+        if (JoinPath(sourcePath, destDir, name) && JoinPath(targetPath, systemDir, name))
+            OfferToSystemDirectory(sourcePath, targetPath);
     } while (FindNextFileA(search, &found));
 
     FindClose(search);

@@ -1,12 +1,15 @@
 #include "sysdll/replace_installed.h"
 
-int ReplaceInstalledFile(LPCSTR newCopy, LPCSTR installedFile, LPCSTR systemDir)
+#include "paths/whole_file.h"
+
+int ReplaceInstalledFile(LPCSTR newCopy, LPCSTR installedFile)
 {
     CHAR tempPath[MAX_PATH];
-    if (GetTempFileNameA(systemDir, TEMP_FILE_PREFIX, 0, tempPath) == 0)
+    if (!MakeTempFileBeside(installedFile, tempPath))
         return 0;
+    // Written through: a system DLL is on disk before the run goes on.
     if (CopyFileA(newCopy, tempPath, FALSE) &&
-        MoveFileExA(tempPath, installedFile, MOVEFILE_REPLACE_EXISTING))
+        PutFileInPlace(tempPath, installedFile, MOVEFILE_WRITE_THROUGH))
         return 1;
 
     // The copy takes the new copy's attributes; a read-only one would stay.

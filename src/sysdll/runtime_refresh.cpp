@@ -7,8 +7,8 @@
 #include "expand/extractor.h"
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
-#include "sysdll/replace_installed.h"
-#include "sysdll/version_rule.h"
+#include "paths/whole_file.h"
+#include "sysdll/system_dll_offer.h"
 
 struct RuntimeDll {
     UINT packedName;    // in the source directory
@@ -50,9 +50,8 @@ static void RefreshRuntimeDll(const RuntimeDll& dll, LPCSTR sourceDir, LPCSTR de
 
     // A failed expansion leaves a damaged or empty file: never offer it.
     CHAR installedFile[MAX_PATH];
-    if (expanded && BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)) &&
-        ShouldReplace(scratchPath, installedFile))
-        ReplaceInstalledFile(scratchPath, installedFile, systemDir);
+    if (expanded && BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)))
+        OfferToSystemDirectory(scratchPath, installedFile);
     DeleteFileA(scratchPath);
 }
 

@@ -108,12 +108,23 @@ class Install:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data.encode() if isinstance(data, str) else data)
 
-    def start(self):
+    def second_medium(self):
+        """One more medium, M:\\MEDIUM2, with a copy of the tool of its own."""
+        medium = os.path.join(self.root, "MEDIUM2")
+        os.makedirs(medium)
+        shutil.copy2(tool("lstinst"), os.path.join(medium, "lstinst"))
+        return medium
+
+    def start(self, medium=None, user=None):
+        """Starts the tool of `medium` (default: M:\\MEDIUM), as `user`
+        (a setpriv argument list) when given."""
+        medium = medium or self.medium
         self.runs += 1
         log = os.path.join(self.base, "boxes-%d.jsonl" % self.runs)
         env = dict(os.environ, WINEPREFIX=self.prefix, LSTINST_BOXLOG=log, LSTINST_ANSWERS="")
-        p = subprocess.Popen([os.path.join(self.medium, "lstinst"), r"/LSETUP.LST /DM:\APP"],
-                             cwd=self.medium, env=env, stdin=subprocess.DEVNULL,
+        p = subprocess.Popen((user or []) + [os.path.join(medium, "lstinst"),
+                                             r"/LSETUP.LST /DM:\APP"],
+                             cwd=medium, env=env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         p.box_log = log
         return p
@@ -139,10 +150,15 @@ LIST_FAILED = ("Error", "Failed to process LST file")
 WRITE_FAILED = ("Decompression Error", "Failed to write the destination file.")
 
 
+def not_updated(name):
+    return ("Error", name + " in the system directory could not be updated. It is in use, or the "
+            "folder cannot be written. Close all programs and run setup again.")
+
+
 class FullDisk(unittest.TestCase):
     def test_system_directory_full(self):
         """The new copy does not fit: the installed DLL stays, byte for byte,
-        for the refresh and for the sweep alike."""
+        for the refresh and for the sweep alike, and the box names it."""
         cases = [
             ("refresh", "MFC30.DLL", "[Files]\n"),
             ("sweep", "MFCBIG.DLL", "[MFCDLL]\nMFCBIG.DL_=1 MFCBIG.DLL\n"),
@@ -156,7 +172,7 @@ class FullDisk(unittest.TestCase):
                 packed = "MFC30.DL_" if what == "refresh" else "MFCBIG.DL_"
                 make_pe(os.path.join(inst.medium, packed), "3.1.0.0", overlay=4 << 20)
                 inst.write(inst.medium, "SETUP.LST", lst)
-                self.assertEqual(inst.run(self), [])
+                self.assertEqual(inst.run(self), [not_updated(name)])
                 self.assertEqual(read(os.path.join(inst.sysdir, name)), old)
                 inst.assert_no_temp_files(self)
 
@@ -190,6 +206,20 @@ class FullDisk(unittest.TestCase):
         # The sweep offers the destination's own MFC30.DLL, whole, by the rule.
         self.assertEqual(read(os.path.join(inst.sysdir, "MFC30.DLL")), before["MFC30.DLL"])
         inst.assert_no_temp_files(self)
+
+
+    def test_files_entry_over_installed_copy(self):
+        """A [Files] entry that does not fit: the box, and the copy installed
+        before the run is kept, byte for byte."""
+        inst = Install(self)
+        inst.mount_small_disk(self, inst.dest)
+        inst.write(inst.dest, "BIG.BIN", b"installed before\r\n" * 1000)
+        old = read(os.path.join(inst.dest, "BIG.BIN"))
+        inst.write(inst.medium, "BIG.BIN", os.urandom(2 << 20))
+        inst.write(inst.medium, "SETUP.LST", "[Files]\nBIG.BIN 1 BIG.BIN\n")
+        self.assertEqual(inst.run(self), [WRITE_FAILED, LIST_FAILED])
+        self.assertEqual(os.listdir(inst.dest), ["BIG.BIN"])
+        self.assertEqual(read(os.path.join(inst.dest, "BIG.BIN")), old)
 
 
 class Killed(unittest.TestCase):
@@ -257,6 +287,40 @@ class Killed(unittest.TestCase):
         sys.stderr.write("(stopped at %d of %d points) " % (reached, len(cases)))
         self.assertGreater(reached, 0, "no run was stopped at any of the points")
 
+    def test_files_entry_is_old_or_new(self):
+        """A [Files] entry of 100 MB written over an installed copy of 1 MB,
+        killed at byte counts: the file of that name is the old copy or the
+        new one, byte for byte; the next run installs the new one."""
+        size = 100 << 20
+        reached = 0
+        points = [1, size // 4, size * 9 // 10]
+        for point in points:
+            with self.subTest(point=point):
+                inst = Install(self)
+                old = os.path.join(inst.base, "old.bin")
+                new = os.path.join(inst.medium, "DATA.BIN")
+                with open(old, "wb") as f:
+                    f.write(b"old copy" * (1 << 17))
+                with open(new, "wb") as f:
+                    f.write(b"new!" * (size // 4))
+                shutil.copy2(old, os.path.join(inst.dest, "DATA.BIN"))
+                inst.write(inst.medium, "SETUP.LST", "[Files]\nDATA.BIN 1 DATA.BIN\n")
+                start = self.bytes_in(inst.dest)
+                p = inst.start()
+                if self.kill_when(p, lambda: self.bytes_in(inst.dest) - start >= point):
+                    reached += 1
+                else:
+                    self.assertEqual(p.returncode, 0)
+                installed = os.path.join(inst.dest, "DATA.BIN")
+                self.assertTrue(same_file(installed, old) or same_file(installed, new),
+                                "DATA.BIN is neither the old nor the new copy")
+                for n in temp_files(inst.dest):
+                    os.remove(os.path.join(inst.dest, n))  # what the killed run left
+                self.assertEqual(inst.run(self), [])
+                self.assertTrue(same_file(installed, new))
+        sys.stderr.write("(stopped at %d of %d points) " % (reached, len(points)))
+        self.assertGreater(reached, 0, "no run was stopped at any of the points")
+
 
 class TwoRuns(unittest.TestCase):
     def test_two_runs_on_one_destination(self):
@@ -279,6 +343,50 @@ class TwoRuns(unittest.TestCase):
                 self.assertTrue(same_file(os.path.join(inst.sysdir, "MFC30.DLL"), mfc))
                 self.assertTrue(same_file(os.path.join(inst.sysdir, "MSVCRT20.DLL"), crt))
                 self.assertEqual(os.listdir(inst.dest), [])
+                inst.assert_no_temp_files(self)
+
+
+    def test_two_runs_on_one_target(self):
+        """Two media with different content for one [Files] target, run at
+        once, several rounds: the file is one run's whole, never a mix."""
+        size = 48 << 20
+        for round_ in range(4):
+            with self.subTest(round=round_):
+                inst = Install(self)
+                media = [inst.medium, inst.second_medium()]
+                contents = []
+                for medium, fill in zip(media, (b"first", b"2nd.")):
+                    data = os.path.join(medium, "DATA.BIN")
+                    with open(data, "wb") as f:
+                        f.write(fill * (size // len(fill)))
+                    contents.append(data)
+                    inst.write(medium, "SETUP.LST", "[Files]\nDATA.BIN 1 DATA.BIN\n")
+                runs = [inst.start(m) for m in media]
+                for p in runs:
+                    self.assertEqual(inst.finish(self, p), [])
+                installed = os.path.join(inst.dest, "DATA.BIN")
+                self.assertTrue(any(same_file(installed, c) for c in contents),
+                                "DATA.BIN is a mix of both runs")
+                self.assertEqual(os.listdir(inst.dest), ["DATA.BIN"])
+
+    def test_two_versions_at_once(self):
+        """Two runs offering MFC30.DLL 3.1 and 3.5 at once, several rounds:
+        the system directory ends at 3.5, whichever run starts first."""
+        for round_ in range(6):
+            with self.subTest(round=round_):
+                inst = Install(self)
+                older, newer = inst.medium, inst.second_medium()
+                for medium, version in ((older, "3.1.0.0"), (newer, "3.5.0.0")):
+                    make_pe(os.path.join(medium, "MFC30.DL_"), version, overlay=16 << 20)
+                    inst.write(medium, "SETUP.LST", "[Files]\n")
+                make_pe(os.path.join(inst.sysdir, "MFC30.DLL"), "3.0.0.0")
+                order = [older, newer] if round_ % 2 else [newer, older]
+                runs = [inst.start(m) for m in order]
+                for p in runs:
+                    self.assertEqual(inst.finish(self, p), [])
+                self.assertTrue(same_file(os.path.join(inst.sysdir, "MFC30.DLL"),
+                                          os.path.join(newer, "MFC30.DL_")),
+                                "the system directory does not hold 3.5")
                 inst.assert_no_temp_files(self)
 
 

@@ -296,10 +296,13 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
     return (DWORD)st.st_size;
 }
 
-// CloseHandle: closes a file handle; anything else is an invalid handle.
+// CloseHandle: closes a file or mutex handle; anything else is an invalid
+// handle.
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     int fd = FdFromHandle(hObject);
+    if (fd < 0 && layer::CloseSyncHandle(hObject))
+        return TRUE;
     if (fd < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -105,14 +105,8 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
 // is at every moment the old file or the new one. A read-only target, a
 // folder, and the file of a loaded library are refused as on Windows, for
 // root too. The two names must be on one volume (no MOVEFILE_COPY_ALLOWED).
-// A test may make it answer ERROR_CALL_NOT_IMPLEMENTED, as Windows 95 and 98
-// do (fault_seam.h).
-extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
-    if (fault_seam::MoveFileExMissing()) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return FALSE;
-    }
     std::string sourceHost;
     std::string targetHost;
     DWORD error;
@@ -144,4 +138,22 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNa
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+// A test may make MoveFileExA answer ERROR_CALL_NOT_IMPLEMENTED, as Windows
+// 95 and 98 do (fault_seam.h); MoveFileA is there on every Windows.
+extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    if (fault_seam::MoveFileExMissing()) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    return MoveWinFile(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+// MoveFileA: MoveFileExA without flags; an existing target is never
+// replaced (ERROR_ALREADY_EXISTS).
+extern "C" BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
+{
+    return MoveWinFile(lpExistingFileName, lpNewFileName, 0);
 }

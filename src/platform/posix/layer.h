@@ -112,6 +112,11 @@ int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
 // Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOfHost(const std::string& host);
 
+// ---- Mutexes (kernel_sync.cpp) -------------------------------------------
+
+// Closes `handle` when it is a mutex handle; false when it is not one.
+bool CloseSyncHandle(HANDLE handle);
+
 // ---- Modules (kernel_process.cpp) ----------------------------------------
 
 // Finds a library file where LoadLibraryA looks for it (the version library

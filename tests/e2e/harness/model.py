@@ -40,6 +40,7 @@ class Expect:
     dest: Optional[Dict[str, object]] = None  # None: destination not checked
     system: Dict[str, object] = field(default_factory=dict)
     absent: List[str] = field(default_factory=list)  # paths below the drive M: folder
+    medium_after: Dict[str, object] = field(default_factory=dict)  # files the run adds to the medium
 
 
 @dataclass
@@ -81,6 +82,7 @@ class Scenario:
             dest=e.dest if d.dest is None else d.dest,
             system=e.system if d.system is None else d.system,
             absent=e.absent if d.absent is None else d.absent,
+            medium_after=e.medium_after,
         )
 
 

@@ -116,9 +116,11 @@ def check(scenario, build, root, medium_before, result, sysdir, tools):
     medium = os.path.join(root, scenario.medium_dir)
     after = {n: open(os.path.join(medium, n), "rb").read()
              for n in os.listdir(medium) if os.path.isfile(os.path.join(medium, n))}
-    if after != medium_before:
-        changed = sorted(n for n in set(after) | set(medium_before)
-                         if after.get(n) != medium_before.get(n))
+    wanted = dict(medium_before)
+    wanted.update({n: materialise(split_attributes(w)[0], tools)
+                   for n, w in expect.medium_after.items()})
+    if after != wanted:
+        changed = sorted(n for n in set(after) | set(wanted) if after.get(n) != wanted.get(n))
         problems.append("medium changed: %s" % ", ".join(changed))
     return problems
 

@@ -2,11 +2,9 @@ r"""The list file and the Files pass: how lines are read, which lines count,
 and what a failing entry stops. Sources are plain files unless a case is
 about packed or damaged ones; the run is always /LSETUP.LST /DM:\APP from the
 medium folder."""
-import os
-
 from harness.fixtures import Cut, Extractor, Lsz, Patch, ReadOnly, Szdd
 from harness.model import (BAD_DEST, BAD_FORMAT, BAD_SOURCE, LIST_FAILED, MFC_FAILED,
-                           NO_EXTRACTOR_FILES, Expect, PlatformDifference,
+                           NO_EXTRACTOR_FILES, Expect,
                            Prompt, Scenario)
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -14,7 +12,6 @@ A, B, C = "file a\r\n", "file b\r\n", "file c\r\n"
 SOURCES = {"A.TXT": A, "B.TXT": B, "C.TXT": C}
 NOTES = "Notes: " + "packed text, packed text. " * 40 + "\r\n"
 GONE_PATH = "M:\\MEDIUM\\GONE.TXT"
-ROOT = os.geteuid() == 0
 
 
 def files_run(name, about, lst, dest_after, boxes=(), medium=None, **more):
@@ -66,10 +63,7 @@ SCENARIOS = [
               boxes=[BAD_SOURCE, LIST_FAILED], prompts=[Prompt(GONE_PATH, "cancel")]),
     files_run("read_only_target", "a read-only file of the target's name is not written",
               "[Files]\nA.TXT 1 A.TXT\nB.TXT 1 B.TXT\n", {"A.TXT": "old a\r\n"},
-              boxes=[BAD_DEST, LIST_FAILED], dest={"A.TXT": ReadOnly("old a\r\n")},
-              on_wine=PlatformDifference(
-                  "Wine running as root writes over a read-only file", boxes=[],
-                  dest={"A.TXT": A, "B.TXT": B}) if ROOT else None),
+              boxes=[BAD_DEST, LIST_FAILED], dest={"A.TXT": ReadOnly("old a\r\n")}),
     files_run("missing_destination_directory", "the tool creates no directory",
               "[Files]\nA.TXT 1 A.TXT\n", None, boxes=[BAD_DEST, LIST_FAILED], dest=None,
               absent=["APP"]),
@@ -93,24 +87,27 @@ SCENARIOS = [
 
 # Damaged SZDD sources, the same on both builds: the tool reads the header
 # itself, so a header cut short, another mode, or data that ends before the
-# header's length gives the format box and ends the pass, with the target as
-# far as it was written. A header naming fewer bytes than the data holds is
-# no damage: LZ32 expands all the data. The first 16 bytes of NOTES are
-# literals, two groups of 1 + 8 bytes after the 14-byte header.
+# header's length gives the format box and ends the pass. The copy installed
+# before the run stays as it was: the expansion went to a temporary file. A
+# header naming fewer bytes than the data holds is no damage: LZ32 expands
+# all the data.
 PACKED_NOTES = Szdd(NOTES)
+INSTALLED_NOTES = "notes installed before\r\n"
 DAMAGED_SOURCES = [
-    ("data_cut_short", "SZDD data that ends early", Cut(PACKED_NOTES, 14 + 18), NOTES[:16]),
+    ("data_cut_short", "SZDD data that ends early", Cut(PACKED_NOTES, 14 + 18)),
     ("length_beyond_data", "a header length a megabyte beyond the data",
-     Patch(PACKED_NOTES, 12, 0x10), NOTES),
+     Patch(PACKED_NOTES, 12, 0x10)),
     ("header_cut_short", "the signature and three more bytes of the header",
-     Cut(PACKED_NOTES, 11), Cut(PACKED_NOTES, 11)),
-    ("mode_not_a", "a header whose mode is 'B'", Patch(PACKED_NOTES, 8, ord("B")), ""),
+     Cut(PACKED_NOTES, 11)),
+    ("mode_not_a", "a header whose mode is 'B'", Patch(PACKED_NOTES, 8, ord("B"))),
 ]
-for name, about, packed, written in DAMAGED_SOURCES:
+for name, about, packed in DAMAGED_SOURCES:
     SCENARIOS.append(files_run(
-        "damaged_source_" + name, about + ": the format box, the pass ends",
-        "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": written},
-        boxes=[BAD_FORMAT, LIST_FAILED], medium={"NOTES.TX_": packed}))
+        "damaged_source_" + name,
+        about + " over an installed copy: the format box, the copy kept, the pass ends",
+        "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": INSTALLED_NOTES},
+        boxes=[BAD_FORMAT, LIST_FAILED], medium={"NOTES.TX_": packed},
+        dest={"NOTES.TXT": INSTALLED_NOTES}))
 SCENARIOS.append(files_run(
     "damaged_source_length_below_data", "a header length below the data's: all of it is installed",
     "[Files]\nNOTES.TX_ 1 NOTES.TXT\nA.TXT 1 A.TXT\n", {"NOTES.TXT": NOTES, "A.TXT": A},
@@ -125,3 +122,13 @@ SCENARIOS.append(files_run(
     "header_mfcdll_lower_case", "[mfcdll] ends the Files pass and opens the MFCDLL pass",
     "[Files]\nA.TXT 1 A.TXT\n[mfcdll]\nGONE.TXT 1 GONE.TXT\n", {"A.TXT": A}, boxes=[BAD_SOURCE, MFC_FAILED],
     prompts=[Prompt(GONE_PATH, "cancel")]))
+
+# /D naming the medium's own folder: each entry is its own source; it is
+# expanded beside itself and renamed over itself, so the sources keep their
+# content, packed ones expanded under their target's name.
+SCENARIOS.append(Scenario(
+    "destination_is_the_medium", "/D names the medium's own folder: every source keeps its content",
+    tail=r"/LSETUP.LST /DM:\MEDIUM", dest=None,
+    medium={"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nB.TXT 1 B.TXT\nNOTES.TX_ 1 NOTES.TXT\n",
+            "A.TXT": A, "B.TXT": B, "NOTES.TX_": PACKED_NOTES},
+    expect=Expect(medium_after={"NOTES.TXT": NOTES})))
