@@ -5,6 +5,7 @@
 #include "messages/string_ids.h"
 #include "paths/path_ops.h"
 #include "paths/whole_file.h"
+#include "winrules/win_names.h"
 
 // Create or truncate, write only, and nobody else writes while we do.
 #define DEST_OPEN_STYLE (OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE)
@@ -44,28 +45,6 @@ int IsDamagedSource(LPCSTR sourcePath, LONG copied)
     case SOURCE_COMPRESSED: return copied >= 0 && (DWORD)copied < expandedLength;
     default: return 0;
     }
-}
-
-// PLACEHOLDER until the shared name rules land.
-static BOOL IsWindowsDeviceName(LPCSTR name)
-{
-    static const char* const kDevices[] = {
-        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-    CHAR base[MAX_PATH];
-    lstrcpyA(base, name);
-    for (int i = 0; base[i]; i++)
-        if (base[i] == '.') {
-            base[i] = 0;
-            break;
-        }
-    int n = lstrlenA(base);
-    while (n > 0 && base[n - 1] == ' ')
-        base[--n] = 0;
-    for (LPCSTR d : kDevices)
-        if (lstrcmpiA(base, d) == 0)
-            return TRUE;
-    return FALSE;
 }
 
 // What the copy into an opened destination came to: 0 when the file is

@@ -2,10 +2,13 @@
 r"""Real faults against the native build: a full disk under the system
 directory and under the destination (a small tmpfs; needs root, skipped with
 a message where mounting is refused), the tool killed with SIGKILL in the
-middle of a large copy into the system directory, two runs at once on one
-destination, and a read-only medium installed twice. After each fault every
-file that the system directory and the destination held is as it was or the
-whole new version, and a run that ended by itself leaves no temporary file.
+middle of a large copy into the system directory and of a [Files] entry over
+an installed copy, two runs at once on one destination, on one target and
+with two versions of one system DLL, a read-only system directory and a
+read-only target for an ordinary user (the tool started as nobody), and a
+read-only medium installed twice. After each fault every file that the
+system directory and the destination held is as it was or the whole new
+version, and a run that ended by itself leaves no temporary file.
 
     python3 tests/faults/run_faults.py --build-dir build/native [-v]
 """
@@ -388,6 +391,61 @@ class TwoRuns(unittest.TestCase):
                                           os.path.join(newer, "MFC30.DL_")),
                                 "the system directory does not hold 3.5")
                 inst.assert_no_temp_files(self)
+
+
+class OrdinaryUser(unittest.TestCase):
+    """Faults only an ordinary user meets: the tests run as root, so the tool
+    is started as `nobody` (setpriv); skipped where that is refused."""
+
+    NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+    def install_for_nobody(self):
+        if os.geteuid() != 0 or not shutil.which("setpriv"):
+            self.skipTest("needs root and setpriv to start the tool as nobody")
+        probe = subprocess.run(self.NOBODY + ["true"], capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("setpriv refused: %s" % probe.stderr.decode().strip())
+        inst = Install(self)
+        # Everything readable by nobody; the destination and the box log
+        # writable too; the system directory stays root's.
+        for top, dirs, files in os.walk(inst.base):
+            for n in dirs:
+                os.chmod(os.path.join(top, n), 0o755)
+        os.chmod(inst.base, 0o777)
+        os.chmod(inst.dest, 0o777)
+        return inst
+
+    def test_read_only_system_directory(self):
+        """A system directory the user cannot write: the version rule says
+        replace, the replacement fails, and the box names the DLL, for the
+        refresh and the sweep alike; the installed DLLs stay."""
+        inst = self.install_for_nobody()
+        make_pe(os.path.join(inst.sysdir, "MFC30.DLL"), "3.0.0.0")
+        make_pe(os.path.join(inst.sysdir, "MFCX.DLL"), "1.0.0.0")
+        old = {n: read(os.path.join(inst.sysdir, n)) for n in os.listdir(inst.sysdir)}
+        make_pe(os.path.join(inst.medium, "MFC30.DL_"), "3.1.0.0")
+        make_pe(os.path.join(inst.medium, "MFCX.DL_"), "1.5.0.0")
+        inst.write(inst.medium, "SETUP.LST", "[MFCDLL]\nMFCX.DL_=1 MFCX.DLL\n")
+        for n in os.listdir(inst.medium):
+            os.chmod(os.path.join(inst.medium, n), 0o755)
+        boxes = inst.finish(self, inst.start(user=self.NOBODY))
+        self.assertEqual(boxes, [not_updated("MFC30.DLL"), not_updated("MFCX.DLL")])
+        self.assertEqual({n: read(os.path.join(inst.sysdir, n))
+                          for n in os.listdir(inst.sysdir)}, old)
+
+    def test_read_only_target(self):
+        """A read-only [Files] target: "Invalid destination file handle.",
+        the file kept, and nothing written under another name."""
+        inst = self.install_for_nobody()
+        inst.write(inst.dest, "A.TXT", "installed a\r\n")
+        os.chmod(os.path.join(inst.dest, "A.TXT"), 0o444)
+        inst.write(inst.medium, "A.TXT", "new a\r\n")
+        inst.write(inst.medium, "SETUP.LST", "[Files]\nA.TXT 1 A.TXT\n")
+        boxes = inst.finish(self, inst.start(user=self.NOBODY))
+        self.assertEqual(boxes, [("Decompression Error", "Invalid destination file handle."),
+                                 LIST_FAILED])
+        self.assertEqual(os.listdir(inst.dest), ["A.TXT"])
+        self.assertEqual(read(os.path.join(inst.dest, "A.TXT")), b"installed a\r\n")
 
 
 class ReadOnlyMedium(unittest.TestCase):
