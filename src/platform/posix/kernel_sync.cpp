@@ -23,6 +23,9 @@
 #include <thread>
 
 #include "platform/posix/layer.h"
+#include "platform/posix/syscalls.h"
+
+namespace sys = layer::sys;
 
 namespace {
 
@@ -42,7 +45,7 @@ struct Mutex {
     ~Mutex()
     {
         if (fd >= 0)
-            close(fd);  // lets go of both locks
+            sys::Close(fd);  // lets go of both locks
     }
 };
 
@@ -63,7 +66,7 @@ bool LockByte(int fd, short type, off_t byte, bool wait)
     lock.l_start = byte;
     lock.l_len = 1;
     for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+        if (sys::Fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;
         if (errno != EINTR)
             return false;
@@ -79,7 +82,7 @@ bool OpenElsewhere(int fd)
     lock.l_whence = SEEK_SET;
     lock.l_start = kPresenceByte;
     lock.l_len = 1;
-    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    return sys::Fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 // The file name of a mutex name: "Global\" and "Local\" name one namespace
@@ -109,12 +112,12 @@ std::string MutexFileName(const std::string& name)
 int OpenMutexFile(const std::string& name, DWORD* error)
 {
     std::string dir = layer::PrefixDir() + "/mutexes";
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (sys::Mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         *error = layer::ErrorFromErrno(errno);
         return -1;
     }
     std::string path = dir + "/" + MutexFileName(name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = sys::Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         *error = layer::ErrorFromErrno(errno);
     return fd;
@@ -125,6 +128,13 @@ std::shared_ptr<Mutex> Find(HANDLE handle)
     std::lock_guard<std::mutex> guard(g_tableLock);
     auto found = g_handles.find((UINT_PTR)handle);
     return found == g_handles.end() ? nullptr : found->second;
+}
+
+// Byte 0 of the mutex's file: whether an owner holds it.
+void WriteMark(int fd, char mark)
+{
+    if (sys::Lseek(fd, kOwnerByte, SEEK_SET) == kOwnerByte)
+        (void)!sys::Write(fd, &mark, 1);
 }
 
 // Takes the named mutex's byte 0, waiting at most until `deadline` (none
@@ -143,8 +153,8 @@ DWORD TakeOwnerByte(int fd, DWORD milliseconds)
         }
     }
     char mark = kFree;
-    bool abandoned = pread(fd, &mark, 1, kOwnerByte) == 1 && mark == kOwned;
-    (void)!pwrite(fd, &kOwned, 1, kOwnerByte);
+    bool abandoned = sys::Pread(fd, &mark, 1, kOwnerByte) == 1 && mark == kOwned;
+    WriteMark(fd, kOwned);
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
@@ -289,7 +299,7 @@ extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex)
         return TRUE;
     mutex->owner.store(std::thread::id());
     if (mutex->fd >= 0) {
-        (void)!pwrite(mutex->fd, &kFree, 1, kOwnerByte);
+        WriteMark(mutex->fd, kFree);
         LockByte(mutex->fd, F_UNLCK, kOwnerByte, false);
     }
     OpenGate(*mutex);

@@ -4,7 +4,7 @@ archive member, and a destination that is the system directory itself. After
 each, every file is as it was or the whole new version, and no temporary
 file is left (the runner checks the system directory for LST*.tmp)."""
 from harness.fixtures import Extractor, Lsz, Pe, ReadOnly, Szdd
-from harness.model import BAD_DEST, LIST_FAILED, Box, Expect, PlatformDifference, Scenario
+from harness.model import BAD_DEST, LIST_FAILED, Box, Expect, Scenario
 
 TAIL = r"/LSETUP.LST /DM:\APP"
 A, B = "file a\r\n", "file b\r\n"
@@ -34,13 +34,7 @@ SCENARIOS = [
                      "A.TXT": A, "B.TXT": B, "NEWZ.DLL": "not a library\r\n",
                      "ZADIVEVU.DLL": Extractor()},
              expect=Expect(boxes=[BAD_DEST, LIST_FAILED],
-                           dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()}),
-             on_wine=PlatformDifference(
-                 "Wine's LZOpenFileA, refused ZADIVEVU.DLL (the loaded image), retries the name "
-                 "with its last letter replaced by '_' and writes ZADIVEVU.DL_ instead, with "
-                 "success; the library stays whole there too",
-                 boxes=[], dest={"A.TXT": A, "B.TXT": B, "ZADIVEVU.DLL": Extractor(),
-                                 "ZADIVEVU.DL_": "not a library\r\n"})),
+                           dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()})),
     Scenario("archive_member_over_loaded_extractor",
              "an LSZ member named ZADIVEVU.DLL: the extractor refuses before it writes anything",
              tail=TAIL,
