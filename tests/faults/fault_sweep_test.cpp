@@ -16,15 +16,16 @@
 #include "messages/process_handles.h"
 #include "messages/string_ids.h"
 #include "pe_image.h"
+#include "memory_stream.h"
 #include "scratch_dir.h"
 #include "sysdll/runtime_refresh.h"
-#include "szdd_pack.h"
 #include "test_boxes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::ScratchDir;
+using test_support::SzddCompress;
 
 std::string Dll(const char* version)
 {

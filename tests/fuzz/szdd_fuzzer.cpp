@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "memory_stream.h"
 #include "platform/platform.h"
 #include "platform/posix/lz32_szdd.h"
 
@@ -45,32 +46,6 @@ Bytes ReferenceExpand(const uint8_t* in, size_t size)
     return out;
 }
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-};
-
-// Hands out at most 4093 bytes a call, so that the expander's input refill
-// has to loop.
-long ReadMemory(void* context, uint8_t* buffer, size_t size)
-{
-    Input* input = (Input*)context;
-    size_t n = size < input->size ? size : input->size;
-    if (n > 4093)
-        n = 4093;
-    memcpy(buffer, input->data, n);
-    input->data += n;
-    input->size -= n;
-    return (long)n;
-}
-
-bool WriteMemory(void* context, const uint8_t* buffer, size_t size)
-{
-    Bytes* out = (Bytes*)context;
-    out->insert(out->end(), buffer, buffer + size);
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -97,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (complete && header.mode == SZDD_MODE_A) {
         const uint8_t* payload = data + SZDD_HEADER_SIZE;
         const size_t payloadSize = size - SZDD_HEADER_SIZE;
-        Input input = {payload, payloadSize};
+        // At most 4093 bytes a read, so that the expander's refill has to loop.
+        test_support::MemoryInput input = {payload, payloadSize, 4093};
+        test_support::MemoryOutput output;
         uint64_t written = 0;
-        layer::SzddResult result =
-            layer::ExpandSzddData(ReadMemory, &input, WriteMemory, &expanded, &written);
+        layer::SzddResult result = layer::ExpandSzddData(
+            test_support::ReadMemory, &input, test_support::WriteMemory, &output, &written);
+        expanded = output.data;
         FUZZ_CHECK(written == expanded.size(), "written count differs from the bytes written");
         FUZZ_CHECK(result == layer::SzddResult::Ok, "memory reads and writes cannot fail");
         FUZZ_CHECK(expanded == ReferenceExpand(payload, payloadSize),

@@ -3,44 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "lz32_test_data.h"
+#include "memory_stream.h"
 #include "platform/posix/lz32_szdd.h"
 #include "szdd_pack.h"
 
 namespace {
 
-struct Source {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-    size_t chunk;  // largest read handed out, to exercise refills
-};
-
-long ReadSource(void* context, uint8_t* buffer, size_t size)
-{
-    auto* s = (Source*)context;
-    size_t n = s->size - s->pos;
-    if (n > size)
-        n = size;
-    if (n > s->chunk)
-        n = s->chunk;
-    memcpy(buffer, s->data + s->pos, n);
-    s->pos += n;
-    return (long)n;
-}
-
-struct Sink {
-    Bytes data;
-    size_t capacity = SIZE_MAX;  // a full disk after this many bytes
-};
-
-bool WriteSink(void* context, const uint8_t* buffer, size_t size)
-{
-    auto* s = (Sink*)context;
-    if (s->data.size() + size > s->capacity)
-        return false;
-    s->data.insert(s->data.end(), buffer, buffer + size);
-    return true;
-}
+using test_support::MemoryInput;
+using test_support::MemoryOutput;
+using test_support::ReadMemory;
+using test_support::SzddCompress;
+using test_support::WriteMemory;
 
 struct Expanded {
     layer::SzddResult result;
@@ -56,10 +29,10 @@ Expanded Expand(const Bytes& file, size_t chunk = SIZE_MAX, size_t capacity = SI
         ADD_FAILURE() << "no whole header";
         return e;
     }
-    Source source{file.data() + SZDD_HEADER_SIZE, file.size() - SZDD_HEADER_SIZE, 0, chunk};
-    Sink sink;
+    MemoryInput source = {file.data() + SZDD_HEADER_SIZE, file.size() - SZDD_HEADER_SIZE, chunk};
+    MemoryOutput sink;
     sink.capacity = capacity;
-    e.result = layer::ExpandSzddData(ReadSource, &source, WriteSink, &sink, &e.written);
+    e.result = layer::ExpandSzddData(ReadMemory, &source, WriteMemory, &sink, &e.written);
     e.data = sink.data;
     return e;
 }

@@ -4,50 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "lz32_test_data.h"
+#include "memory_stream.h"
 #include "szdd_pack.h"
 
 namespace {
 
-struct Pieces {
-    const Bytes* data;
-    size_t pos;
-    size_t piece;      // largest read handed out
-    size_t failAfter;  // reads fail once this many bytes are handed out
-};
+using test_support::MemoryInput;
+using test_support::MemoryOutput;
+using test_support::ReadMemory;
+using test_support::SzddCompress;
+using test_support::WriteMemory;
 
-long ReadPieces(void* context, uint8_t* buffer, size_t size)
-{
-    auto* in = (Pieces*)context;
-    if (in->pos >= in->failAfter)
-        return -1;
-    size_t n = std::min({size, in->piece, in->data->size() - in->pos, in->failAfter - in->pos});
-    if (n > 0)
-        memcpy(buffer, in->data->data() + in->pos, n);
-    in->pos += n;
-    return (long)n;
-}
-
-struct Collected {
-    Bytes data;
-    int writesLeft = -1;  // the write after this many fails; -1 never
-};
-
-bool Collect(void* context, const uint8_t* buffer, size_t size)
-{
-    auto* out = (Collected*)context;
-    if (out->writesLeft == 0)
-        return false;
-    if (out->writesLeft > 0)
-        --out->writesLeft;
-    out->data.insert(out->data.end(), buffer, buffer + size);
-    return true;
-}
-
-SzddPackResult Pack(const Bytes& data, size_t piece, Collected* out, uint64_t* length,
+SzddPackResult Pack(const Bytes& data, size_t piece, MemoryOutput* out, uint64_t* length,
                     size_t failAfter = SIZE_MAX)
 {
-    Pieces in = {&data, 0, piece, failAfter};
-    return SzddPackData(ReadPieces, &in, Collect, out, length);
+    MemoryInput in = {data.data(), data.size(), piece, failAfter};
+    return SzddPackData(ReadMemory, &in, WriteMemory, out, length);
 }
 
 Bytes Repeated(const char* text, size_t size)
@@ -76,7 +48,7 @@ TEST(SzddPackStream, OutputDoesNotDependOnHowTheInputIsRead)
     Bytes whole = SzddCompress(data.data(), data.size(), 0);
     Bytes expected(whole.begin() + SZDD_HEADER_SIZE, whole.end());
     for (size_t piece : {(size_t)1, (size_t)7, (size_t)4093, (size_t)65541, SIZE_MAX}) {
-        Collected out;
+        MemoryOutput out;
         uint64_t length = 0;
         ASSERT_EQ(Pack(data, piece, &out, &length), SzddPackResult::Ok) << piece;
         EXPECT_EQ(length, data.size()) << piece;
@@ -154,7 +126,7 @@ TEST(SzddPackStream, ItemsStayWithinWhatEveryReaderAccepts)
         {"buffer end + 1", Repeated("0123456789abcdefghij", firstBlock + 17)},
     };
     for (const Case& c : cases) {
-        Collected out;
+        MemoryOutput out;
         uint64_t length = 0;
         ASSERT_EQ(Pack(c.data, SIZE_MAX, &out, &length), SzddPackResult::Ok) << c.name;
         EXPECT_EQ(length, c.data.size()) << c.name;
@@ -168,22 +140,22 @@ TEST(SzddPackStream, FailuresAreReported)
     uint64_t length = 0;
 
     // A read error part way: the count of bytes read before it.
-    Collected out;
+    MemoryOutput out;
     EXPECT_EQ(Pack(data, 10000, &out, &length, 100000), SzddPackResult::ReadFailed);
     EXPECT_EQ(length, 100000u);
 
     // A failed write in the middle, and at the last flush of a small input.
-    Collected first;
+    MemoryOutput first;
     first.writesLeft = 1;
     EXPECT_EQ(Pack(data, SIZE_MAX, &first, &length), SzddPackResult::WriteFailed);
     Bytes small = TextLike(100);
-    Collected last;
+    MemoryOutput last;
     last.writesLeft = 0;
     EXPECT_EQ(Pack(small, SIZE_MAX, &last, &length), SzddPackResult::WriteFailed);
 
     // Empty input: no data at all, and success.
     Bytes empty;
-    Collected none;
+    MemoryOutput none;
     EXPECT_EQ(Pack(empty, SIZE_MAX, &none, &length), SzddPackResult::Ok);
     EXPECT_EQ(length, 0u);
     EXPECT_TRUE(none.data.empty());

@@ -322,29 +322,6 @@ SzddPackResult Packer::Run(uint64_t* length)
     return result;
 }
 
-struct MemoryInput {
-    const uint8_t* data;
-    size_t left;
-};
-
-long ReadMemory(void* context, uint8_t* buffer, size_t size)
-{
-    auto* in = (MemoryInput*)context;
-    size_t n = in->left < size ? in->left : size;
-    if (n > 0)
-        memcpy(buffer, in->data, n);
-    in->data += n;
-    in->left -= n;
-    return (long)n;
-}
-
-bool AppendToVector(void* context, const uint8_t* buffer, size_t size)
-{
-    auto* out = (std::vector<uint8_t>*)context;
-    out->insert(out->end(), buffer, buffer + size);
-    return true;
-}
-
 }  // namespace
 
 SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWriteFn write,
@@ -357,18 +334,6 @@ SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWrit
     SzddPackResult result = packer->Run(length);
     delete packer;
     return result;
-}
-
-std::vector<uint8_t> SzddCompress(const uint8_t* data, size_t size, uint8_t missingChar)
-{
-    uint8_t header[SZDD_HEADER_SIZE];
-    WriteSzddHeader(missingChar, (uint32_t)size, header);
-    std::vector<uint8_t> out(header, header + sizeof(header));
-    out.reserve(out.size() + size / 2 + 16);
-    MemoryInput in = {data, size};
-    uint64_t length = 0;
-    SzddPackData(ReadMemory, &in, AppendToVector, &out, &length);
-    return out;
 }
 
 std::string SzddPackedName(const std::string& name, uint8_t* missingChar)

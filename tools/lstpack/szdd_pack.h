@@ -30,9 +30,6 @@ enum class SzddPackResult {
 SzddPackResult SzddPackData(SzddPackReadFn read, void* readContext, SzddPackWriteFn write,
                             void* writeContext, uint64_t* length);
 
-// The whole SZDD file for `data` held in memory: header and data.
-std::vector<uint8_t> SzddCompress(const uint8_t* data, size_t size, uint8_t missingChar);
-
 // The compressed file's name for a file name (no directory part), in
 // COMPRESS /R's manner: a three-character extension loses its last character
 // to '_' (SETUP.EXE -> SETUP.EX_), a shorter one gets '_' appended
