@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "messages/process_handles.h"
 #include "messages/messages.h"
 #include "messages/string_ids.h"
+#include "host_files.h"
+#include "scratch_dir.h"
 #include "test_boxes.h"
 
 namespace {
@@ -16,39 +19,42 @@ protected:
     void SetUp() override { g_hInstance = GetModuleHandleA(nullptr); }
 };
 
-TEST_F(Messages, EveryTextComesBackWhole)
+// The texts of res/strings.def, read from the source tree: id and text of
+// each LSTINST_TEXT(id, name, "text") line, the text's \" and \\ undone.
+struct DefinedText {
+    UINT id;
+    std::string text;
+};
+
+std::vector<DefinedText> ReadStringsDef()
 {
-    struct Case {
-        UINT id;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1, "ZADIVEVU.DLL"},
-        {2, "The source file handle is not valid."},
-        {3, "Decompression Error"},
-        {4, "The maximum number of open file handles have been exceeded."},
-        {5, "Unrecognizable source file format."},
-        {6, "Invalid destination file handle."},
-        {7, "Failed to lock output file."},
-        {8, "MFC30.DL_"},
-        {9, "MFC30.DLL"},
-        {10, "ZADivevu.DLL not loaded, cannot decompress LSZ files"},
-        {11, "Error"},
-        {12, "No LST file specified"},
-        {13, "Failed to process LST file"},
-        {14, "Failed to copy MFC DLLs"},
-        {15, "No destination directory specified"},
-        {16, "MSVCRT20.DL_"},
-        {17, "MSVCRT20.DLL"},
-        // Texts of the failures the tool reports beyond the first seventeen.
-        {18, "Failed to write the destination file."},
-        {19, "The file could not be expanded."},
-        {20, "The file path is too long."},
-        {21, "A command line value is longer than 259 characters."},
-    };
-    for (const Case& c : cases) {
+#ifdef _WIN32
+    const std::string path = test_support::ZDrivePath(LSTINST_STRINGS_DEF);
+#else
+    const std::string path = LSTINST_STRINGS_DEF;
+#endif
+    std::istringstream in(test_support::ReadHostText(path));
+    std::vector<DefinedText> texts;
+    for (std::string line; std::getline(in, line);) {
+        const std::string start = "LSTINST_TEXT(";
+        size_t quote = line.find('"');
+        if (line.compare(0, start.size(), start) != 0 || quote == std::string::npos)
+            continue;
+        DefinedText defined = {(UINT)std::strtoul(line.c_str() + start.size(), nullptr, 10), ""};
+        for (size_t i = quote + 1; i < line.size() && line[i] != '"'; ++i)
+            defined.text += line[i] == '\\' && i + 1 < line.size() ? line[++i] : line[i];
+        texts.push_back(defined);
+    }
+    return texts;
+}
+
+TEST_F(Messages, EveryTextOfTheStringListComesBackWhole)
+{
+    const std::vector<DefinedText> texts = ReadStringsDef();
+    ASSERT_GE(texts.size(), 21u) << "res/strings.def read as too short";
+    for (const DefinedText& d : texts) {
         for (int slot : {0, 1})
-            EXPECT_STREQ(LoadText(c.id, slot), c.text) << "id " << c.id << " slot " << slot;
+            EXPECT_STREQ(LoadText(d.id, slot), d.text.c_str()) << "id " << d.id << " slot " << slot;
     }
 }
 
@@ -75,29 +81,20 @@ TEST_F(Messages, ErrorBoxLeavesCaptionInSlotOneAndTextInSlotZero)
 {
     LPCSTR slot0 = LoadText(IDS_MFC30_PACKED, 0);
     LPCSTR slot1 = LoadText(IDS_MFC30_DLL, 1);
-#ifndef _WIN32
-    // The native layer also logs every box: it shows what the box was given.
-    const std::string log = ::testing::TempDir() + "lstinst-messages-boxes.jsonl";
-    std::remove(log.c_str());
-    setenv("LSTINST_BOXLOG", log.c_str(), 1);
-#endif
+    test_support::TakeBoxLog();  // only this box below
     ShowErrorBox(IDS_NO_DEST_DIR);
     EXPECT_STREQ(slot1, "Error");
     EXPECT_STREQ(slot0, "No destination directory specified");
-#ifndef _WIN32
-    unsetenv("LSTINST_BOXLOG");
-    FILE* in = std::fopen(log.c_str(), "r");
-    ASSERT_NE(in, nullptr);
-    char line[512] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), in), nullptr);
-    std::fclose(in);
-    std::remove(log.c_str());
-    const std::string box(line);
-    EXPECT_NE(box.find("\"caption\":\"Error\""), std::string::npos) << box;
-    EXPECT_NE(box.find("\"text\":\"No destination directory specified\""), std::string::npos)
-        << box;
-    EXPECT_NE(box.find("\"style\":0"), std::string::npos) << box;
-#endif
+    // The native layer also logs every box: it shows what the box was given.
+    if (test_support::BoxLogAvailable()) {
+        const std::vector<std::string> boxes = test_support::TakeBoxLog();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("\"caption\":\"Error\""), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("\"text\":\"No destination directory specified\""),
+                  std::string::npos)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find("\"style\":0"), std::string::npos) << boxes[0];
+    }
 }
 
 }  // namespace
