@@ -9,14 +9,12 @@
 
 #include "lz32_test_data.h"
 #include "platform/platform.h"
-#include "memory_stream.h"
 #include "scratch_dir.h"
 #include "test_terminal.h"
 
 namespace {
 
 using test_support::ScratchDir;
-using test_support::SzddCompress;
 
 const WORD kTargetStyle = OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE;  // as the tool opens
 

@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "lz32_test_data.h"
-#include "memory_stream.h"
 #include "platform/posix/lz32_szdd.h"
 #include "szdd_pack.h"
 
 namespace {
-
-using test_support::MemoryInput;
-using test_support::MemoryOutput;
-using test_support::ReadMemory;
-using test_support::SzddCompress;
-using test_support::WriteMemory;
 
 struct Expanded {
     layer::SzddResult result;

@@ -4,16 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "lz32_test_data.h"
-#include "memory_stream.h"
 #include "szdd_pack.h"
 
 namespace {
-
-using test_support::MemoryInput;
-using test_support::MemoryOutput;
-using test_support::ReadMemory;
-using test_support::SzddCompress;
-using test_support::WriteMemory;
 
 SzddPackResult Pack(const Bytes& data, size_t piece, MemoryOutput* out, uint64_t* length,
                     size_t failAfter = SIZE_MAX)
