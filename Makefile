@@ -60,6 +60,7 @@ bench: native win32
 	bench/scaling_bench.py $(NATIVE)/bin $(WIN32)/bin $(NATIVE)/scaling-work
 	cmake --build $(NATIVE) --target bench_pack
 	bench/lstcheck_bench.py $(NATIVE)/bin $(NATIVE)/lstcheck-bench-work
+	tests/lstcheck/differential.py --build-dir $(NATIVE) --cases 2000 --seed 1616
 
 fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)

@@ -333,13 +333,16 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry)
 
 // What the platform does with a file of the target's last name in an empty
 // folder, as the tool's write does it: a file appears, a device takes the
-// write and leaves none, or the open fails. The tool has no console, so the
-// console's names fail for it whatever lstcheck's own console does.
+// write and leaves none, or the open fails. On Windows the tool has no
+// console, so the console's names fail for it whatever lstcheck's own
+// console does; natively the layer answers both programs alike.
 int EntryChecker::ProbeTargetName(const std::string& target)
 {
     std::string name = LastComponent(target);
+#ifdef _WIN32
     if (IsConsoleName(name))
         return TARGET_REFUSED;
+#endif
     HANDLE file = CreateFileA(Join(sweepDir_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
