@@ -38,8 +38,9 @@ TEST(ErrnoMapping, EachErrnoGivesTheWindowsError)
     dir.Write("A.TXT", "a");
     test_support::SeamGuard guard;
     for (const Case& c : cases) {
-        // The open under CreateFileA, and the write under WriteFile.
-        fault_seam::FailNth(fault_seam::kOpen, 1, c.error);
+        // The opens under CreateFileA (the first asks whether another
+        // process holds the file), and the write under WriteFile.
+        fault_seam::FailFrom(fault_seam::kOpen, 1, c.error);
         layer_test::File refused(dir.Win("A.TXT"), GENERIC_WRITE, OPEN_EXISTING);
         EXPECT_FALSE(refused.ok()) << strerror(c.error);
         EXPECT_EQ(refused.error(), c.windows) << "open: " << strerror(c.error);

@@ -1,5 +1,6 @@
 // LZ32's calls on real files: expansion and plain copies, the error codes,
 // the limit of open compressed files, damaged sources and the prompt.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include "lz32_test_data.h"
 #include "platform/platform.h"
+#include "fault_plan.h"
 #include "scratch_dir.h"
 #include "test_terminal.h"
 
@@ -212,16 +214,18 @@ TEST(Lz32Damage, DamagedSourcesGiveWhatTheDataHolds)
     }
 }
 
+// A full disk: every write failing with ENOSPC through the fault seam (a
+// device such as /dev/full is no file LZOpenFileA opens).
 TEST(Lz32Damage, FullDiskGivesWriteError)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
     ScratchDir dir;
     dir.Write("A.DL_", Packed(TextLike(100000)));
     dir.Write("A.TXT", TextLike(100000));
     for (const char* source : {"A.DL_", "A.TXT"}) {
         INT from = Open(dir.Win(source), OF_READ);
-        INT to = Open(test_support::ZDrivePath("/dev/full"), kTargetStyle);
+        INT to = Open(dir.Win("FULL.OUT"), kTargetStyle);
+        test_support::SeamGuard guard;
+        fault_seam::FailFrom(fault_seam::kWrite, 1, ENOSPC);
         EXPECT_EQ(LZCopy(from, to), LZERROR_WRITE) << source;
         LZClose(from);
         LZClose(to);

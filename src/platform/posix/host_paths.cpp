@@ -220,32 +220,26 @@ const std::string& PrefixDir()
     return prefix;
 }
 
-bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath)
-{
-    *error = ERROR_PATH_NOT_FOUND;
-    if (winPath == NULL || *winPath == '\0')
-        return false;
-    if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
-        return false;  // UNC names have no place in a prefix
+namespace {
 
-    BeginNameLookup();
-    char drive;
-    std::vector<std::string> parts;
+// The drive and the components of a Win32 path, made absolute against the
+// current directory (or the current drive's root). False when the current
+// directory is on no drive.
+bool SplitWinPath(LPCSTR winPath, char* drive, std::vector<std::string>& parts)
+{
     const char* rest = winPath;
     if (StartsWithDrive(winPath) && IsSeparator(winPath[2])) {
-        drive = winPath[0];
+        *drive = winPath[0];
         rest = winPath + 2;
     } else {
-        // Relative to the current directory, or to the current drive's root.
         std::string current = ToWinPath(CurrentHostDir());
         if (current.empty())
             return false;
-        drive = current[0];
+        *drive = current[0];
         if (StartsWithDrive(winPath)) {
-            if ((winPath[0] | 0x20) != (drive | 0x20))
+            if ((winPath[0] | 0x20) != (*drive | 0x20))
                 current = std::string(1, winPath[0]) + ":\\";
-            drive = winPath[0];
+            *drive = winPath[0];
             rest = winPath + 2;
         } else if (IsSeparator(winPath[0])) {
             current.clear();
@@ -253,13 +247,15 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         AppendComponents(current.c_str() + std::min<size_t>(2, current.size()), parts, false);
     }
     AppendComponents(rest, parts, true);
+    return true;
+}
 
-    std::string resolved = DriveRoot(drive);
-    if (resolved.empty())
-        return false;
-
-    std::string full(1, (char)(drive & ~0x20));
-    full += ":";
+// Looks each component up below the host folder `resolved`, ignoring letter
+// case, extending `resolved` and the Win32 path `full` as it goes. A missing
+// last component is kept as spelled where `lookup` allows it.
+bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::string& resolved,
+                    std::string& full, DWORD* error)
+{
     bool throughLink = true;  // a drive's root is a link, or may be swapped as one
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
@@ -285,6 +281,31 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         full += "\\" + Utf8ToAnsi(entry);
         throughLink = !plainFolder;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
+                std::string* fullPath)
+{
+    *error = ERROR_PATH_NOT_FOUND;
+    if (winPath == NULL || *winPath == '\0')
+        return false;
+    if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
+        return false;  // UNC names have no place in a prefix
+
+    BeginNameLookup();
+    char drive;
+    std::vector<std::string> parts;
+    if (!SplitWinPath(winPath, &drive, parts))
+        return false;
+    std::string resolved = DriveRoot(drive);
+    if (resolved.empty())
+        return false;
+    std::string full = std::string(1, (char)(drive & ~0x20)) + ":";
+    if (!WalkComponents(parts, lookup, resolved, full, error))
+        return false;
     if (parts.empty())
         full += "\\";
 

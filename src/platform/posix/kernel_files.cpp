@@ -107,25 +107,25 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         *error = ERROR_ACCESS_DENIED;  // a directory is no file to open
         return -1;
     }
+    if (*existed && !S_ISREG(st.st_mode)) {
+        *error = ERROR_ACCESS_DENIED;  // a FIFO, socket or device: no file either
+        return -1;
+    }
     if (*existed && disposition == CREATE_NEW) {
         *error = ERROR_FILE_EXISTS;
         return -1;
     }
     bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    if (*existed && (write || truncates) && IsReadOnly(st)) {
-        *error = ERROR_ACCESS_DENIED;
+    if (*existed && (write || truncates) &&
+        (*error = RefusalToChange(host, st, Change::Write)) != ERROR_SUCCESS)
         return -1;
-    }
-    if (*existed && (write || truncates) && IsLoadedModuleFile(host)) {
-        *error = ERROR_SHARING_VIOLATION;  // the loader holds the image
-        return -1;
-    }
     if (!*existed && !mayCreate) {
         *error = ERROR_FILE_NOT_FOUND;
         return -1;
     }
 
-    int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    // Never blocking, should a FIFO take the name meanwhile.
+    int flags = O_CLOEXEC | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if (mayCreate)
         flags |= O_CREAT;
     if (disposition == CREATE_NEW)
@@ -212,8 +212,9 @@ static bool ResolveForCall(LPCSTR winPath, layer::Lookup lookup, std::string& ho
     return false;
 }
 
-// CreateFileA: opens or creates a file. Share modes have no Linux
-// equivalent between processes and are not enforced.
+// CreateFileA: opens or creates a file; only regular files are opened.
+// Share modes have no Linux equivalent between processes and are not
+// enforced.
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
                                      LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                                      DWORD dwFlagsAndAttributes, HANDLE)
@@ -312,75 +313,81 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
     return TRUE;
 }
 
+// The data of one descriptor onto another; false with errno set.
+static bool CopyData(int in, int out)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        long got = layer::ReadFull(in, buffer, sizeof(buffer));
+        if (got <= 0)
+            return got == 0;
+        if (!layer::WriteFull(out, buffer, (size_t)got, NULL))
+            return false;
+    }
+}
+
+// Whether CopyFileA may go ahead: the source a regular file, the target
+// not the source itself and free to be written. Sets the last error if not.
+static bool MayCopy(const std::string& targetHost, const struct stat& source, BOOL failIfExists,
+                    bool* targetExists)
+{
+    struct stat target;
+    DWORD error = ERROR_SUCCESS;
+    *targetExists = sys::Stat(targetHost.c_str(), &target) == 0;
+    if (S_ISDIR(source.st_mode))
+        error = ERROR_ACCESS_DENIED;
+    else if (!S_ISREG(source.st_mode))
+        error = ERROR_INVALID_PARAMETER;  // a FIFO or device, as Wine answers
+    else if (*targetExists && failIfExists)
+        error = ERROR_FILE_EXISTS;
+    else if (*targetExists && target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+        error = ERROR_SHARING_VIOLATION;
+    else if (*targetExists)
+        error = layer::RefusalToChange(targetHost, target, layer::Change::Write);
+    if (error != ERROR_SUCCESS)
+        SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
+
 // CopyFileA: copies data, attributes and write time, overwriting an existing
-// file unless bFailIfExists. A read-only target, a directory, or a file
-// copied onto itself fails, as on Windows.
+// file unless bFailIfExists. A read-only or held target, a directory, a
+// source that is no regular file, or a file copied onto itself fails, as on
+// Windows; a copy that fails part way leaves no target.
 extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
                                  BOOL bFailIfExists)
 {
     std::string sourceHost;
     std::string targetHost;
+    struct stat source;
+    bool targetExists;
     if (!ResolveForCall(lpExistingFileName, layer::Lookup::Existing, sourceHost) ||
         !ResolveForCall(lpNewFileName, layer::Lookup::MayCreate, targetHost))
         return FALSE;
-    struct stat source, target;
-    if (sys::Stat(sourceHost.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    bool targetExists = sys::Stat(targetHost.c_str(), &target) == 0;
-    if (targetExists) {
-        if (bFailIfExists) {
-            SetLastError(ERROR_FILE_EXISTS);
-            return FALSE;
-        }
-        if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
-        if (S_ISDIR(target.st_mode) || layer::IsReadOnly(target)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        if (layer::IsLoadedModuleFile(targetHost)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
-    }
-
-    int in = sys::Open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (in < 0) {
+    if (sys::Stat(sourceHost.c_str(), &source) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    int out = sys::Open(targetHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        SetLastError(layer::ErrorFromErrno(errno));
-        sys::Close(in);
+    if (!MayCopy(targetHost, source, bFailIfExists, &targetExists))
         return FALSE;
-    }
 
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        long got = layer::ReadFull(in, buffer, sizeof(buffer));
-        ok = got >= 0 && layer::WriteFull(out, buffer, (size_t)(got > 0 ? got : 0), NULL);
-        if (!ok || got == 0)
-            break;
-    }
+    int in = sys::Open(sourceHost.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    int out =
+        in < 0 ? -1 : sys::Open(targetHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = out >= 0 && CopyData(in, out);
     int savedErrno = errno;
-
     if (ok) {
         struct timespec times[2] = {source.st_atim, source.st_mtim};
         sys::Futimens(out, times);
         sys::Fchmod(out, source.st_mode & 07777);
     }
-    sys::Close(in);
-    sys::Close(out);
-    if (!targetExists)
+    if (in >= 0)
+        sys::Close(in);
+    if (out >= 0)
+        sys::Close(out);
+    if (out >= 0 && !targetExists)
         layer::NoteNameAdded(targetHost, false);
     if (!ok) {
-        if (sys::Unlink(targetHost.c_str()) == 0)
+        if (out >= 0 && sys::Unlink(targetHost.c_str()) == 0)
             layer::NoteNameRemoved(targetHost);
         SetLastError(layer::ErrorFromErrno(savedErrno));
         return FALSE;
@@ -389,17 +396,23 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     return TRUE;
 }
 
-// DeleteFileA: removes a file; directories, read-only files and the file of
-// a loaded library are refused.
+// DeleteFileA: removes a file; directories, read-only files, the file of a
+// loaded library are refused.
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
     std::string host;
     if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;
+    // A link is removed itself; a link to a folder may go, a folder not.
     struct stat st;
-    if (sys::Lstat(host.c_str(), &st) == 0 &&
-        (S_ISDIR(st.st_mode) || layer::IsReadOnly(host) || layer::IsLoadedModuleFile(host))) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    struct stat target;
+    DWORD refusal = ERROR_SUCCESS;
+    if (sys::Lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        refusal = ERROR_ACCESS_DENIED;
+    else if (sys::Stat(host.c_str(), &target) == 0 && !S_ISDIR(target.st_mode))
+        refusal = layer::RefusalToChange(host, target, layer::Change::Delete);
+    if (refusal != ERROR_SUCCESS) {
+        SetLastError(refusal);
         return FALSE;
     }
     if (sys::Unlink(host.c_str()) != 0) {

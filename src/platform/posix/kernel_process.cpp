@@ -26,25 +26,25 @@ struct LoadedImage {
 std::mutex g_loadedLock;
 std::map<HMODULE, LoadedImage> g_loaded;
 
-void NoteLoaded(HMODULE module, const std::string& host)
+void NoteLoaded(HMODULE module, const std::string& host, const struct stat& st)
 {
-    struct stat st;
-    if (sys::Stat(host.c_str(), &st) != 0)
-        return;
     std::lock_guard<std::mutex> guard(g_loadedLock);
     auto found = g_loaded.find(module);
-    if (found != g_loaded.end())
+    if (found != g_loaded.end()) {
         ++found->second.loads;
-    else
-        g_loaded[module] = LoadedImage{st.st_dev, st.st_ino, 1};
+        return;
+    }
+    (void)host;
+    g_loaded[module] = LoadedImage{st.st_dev, st.st_ino, 1};
 }
 
 void NoteFreed(HMODULE module)
 {
     std::lock_guard<std::mutex> guard(g_loadedLock);
     auto found = g_loaded.find(module);
-    if (found != g_loaded.end() && --found->second.loads == 0)
-        g_loaded.erase(found);
+    if (found == g_loaded.end() || --found->second.loads > 0)
+        return;
+    g_loaded.erase(found);
 }
 
 // The process's argument vector from /proc, as the kernel got it.
@@ -175,7 +175,7 @@ bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error)
 }  // namespace layer
 
 // LoadLibraryA: loads an ELF shared object, whatever its file name, found
-// where Windows looks for a library.
+// where Windows looks for a library; only a regular file.
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
     if (lpLibFileName == NULL || *lpLibFileName == '\0') {
@@ -188,10 +188,16 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return NULL;
     }
+    // Only a regular file is loaded: dlopen of a FIFO would wait for a writer.
+    struct stat st;
+    if (sys::Stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return NULL;
+    }
     HMODULE module = sys::Dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     SetLastError(module != NULL ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT);
     if (module != NULL)
-        NoteLoaded(module, host);
+        NoteLoaded(module, host, st);
     return module;
 }
 
@@ -216,11 +222,8 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
     return TRUE;
 }
 
-bool layer::IsLoadedModuleFile(const std::string& host)
+bool layer::IsLoadedModuleFile(const struct stat& st)
 {
-    struct stat st;
-    if (sys::Stat(host.c_str(), &st) != 0)
-        return false;
     std::lock_guard<std::mutex> guard(g_loadedLock);
     for (const auto& loaded : g_loaded)
         if (loaded.second.device == st.st_dev && loaded.second.inode == st.st_ino)

@@ -2,6 +2,7 @@
 // makes a unique file beside the one to replace, MoveFileExA renames it over
 // that file in one step, so that no moment shows a half-written file.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -45,6 +46,21 @@ UINT FirstCandidate()
     clock_gettime(CLOCK_MONOTONIC, &now);
     UINT seed = (UINT)(now.tv_nsec / 1000) ^ ((UINT)getpid() * 2654435761u);
     return seed % kMaxUnique + 1;
+}
+
+// MOVEFILE_WRITE_THROUGH: the renamed file's data and its new name in its
+// folder are on disk before the call returns (fsync of both).
+bool SyncRenamed(const std::string& host)
+{
+    std::string folder = host.substr(0, host.find_last_of('/'));
+    bool synced = true;
+    for (const std::string& path : {host, folder.empty() ? std::string("/") : folder}) {
+        int fd = sys::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+        synced = synced && fd >= 0 && sys::Fsync(fd) == 0;
+        if (fd >= 0)
+            sys::Close(fd);
+    }
+    return synced;
 }
 
 }  // namespace
@@ -104,7 +120,8 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
 // with MOVEFILE_REPLACE_EXISTING, and then in one rename, so that the target
 // is at every moment the old file or the new one. A read-only target, a
 // folder, and the file of a loaded library are refused as on Windows, for
-// root too. The two names must be on one volume (no MOVEFILE_COPY_ALLOWED).
+// root too. The two names must be on one volume (no MOVEFILE_COPY_ALLOWED). With
+// MOVEFILE_WRITE_THROUGH the file and its folder are flushed to disk.
 static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
     std::string sourceHost;
@@ -126,14 +143,23 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
         }
-        if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) || layer::IsReadOnly(targetHost) ||
-            layer::IsLoadedModuleFile(targetHost)) {
-            SetLastError(ERROR_ACCESS_DENIED);
+        struct stat followed;
+        DWORD refusal = S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) ? ERROR_ACCESS_DENIED
+                        : sys::Stat(targetHost.c_str(), &followed) != 0
+                            ? ERROR_SUCCESS
+                            : layer::RefusalToChange(targetHost, followed, layer::Change::Replace);
+        if (refusal != ERROR_SUCCESS) {
+            SetLastError(refusal);
             return FALSE;
         }
     }
     if (sys::Rename(sourceHost.c_str(), targetHost.c_str()) != 0) {
-        SetLastError(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : layer::ErrorFromErrno(errno));
+        SetLastError(layer::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    layer::NoteNameRenamed(sourceHost, targetHost, S_ISDIR(source.st_mode));
+    if ((dwFlags & MOVEFILE_WRITE_THROUGH) && !SyncRenamed(targetHost)) {
+        SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
     SetLastError(ERROR_SUCCESS);

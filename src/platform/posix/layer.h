@@ -117,6 +117,19 @@ DWORD AttributesOfHost(const std::string& host);
 // Closes `handle` when it is a mutex handle; false when it is not one.
 bool CloseSyncHandle(HANDLE handle);
 
+// ---- May this file be changed (file_guard.cpp) ---------------------------
+
+enum class Change {
+    Write,   // open it to write or truncate it, copy onto it
+    Delete,  // remove its name
+    Replace  // put another file in its place (MoveFileExA)
+};
+
+// The error Windows refuses `change` of the existing host file `host`
+// (stat `st`, links followed) with, or ERROR_SUCCESS: a folder, a read-only
+// file, the file of a library this process has loaded.
+DWORD RefusalToChange(const std::string& host, const struct stat& st, Change change);
+
 // ---- Modules (kernel_process.cpp) ----------------------------------------
 
 // Finds a library file where LoadLibraryA looks for it (the version library
@@ -125,10 +138,10 @@ bool CloseSyncHandle(HANDLE handle);
 // False with *error set when it is nowhere.
 bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error);
 
-// Whether the host file is the image of a library LoadLibraryA has loaded
-// and not yet freed. Windows refuses to write, truncate, delete or replace
+// Whether the host file (its stat) is the image of a library LoadLibraryA
+// has loaded and not yet freed. Windows refuses to write, truncate, delete or replace
 // such a file; the layer's file calls ask this before they do any of that.
-bool IsLoadedModuleFile(const std::string& host);
+bool IsLoadedModuleFile(const struct stat& st);
 
 // ---- The user's side (user_boxes.cpp) ------------------------------------
 

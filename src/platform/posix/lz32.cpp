@@ -7,6 +7,7 @@
 // decompression states.
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -73,6 +74,17 @@ int OpenForStyle(LPCSTR path, WORD style, DWORD* error, std::string* full)
     }
 }
 
+// Whether the path names something that is neither a regular file nor a
+// folder (a FIFO, a socket, a device), links followed.
+bool IsOtherThanFile(LPCSTR path)
+{
+    std::string host;
+    DWORD error;
+    struct stat st;
+    return layer::ToHostPath(path, layer::Lookup::Existing, host, &error) &&
+           sys::Stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool IsMissingFile(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -120,7 +132,8 @@ LONG CopyPlain(int from, int to)
 // cannot be opened (or the prompt was cancelled, or the name has 128
 // characters or more); LZERROR_GLOBALLOC when 16
 // compressed files are open already. Sharing modes (OF_SHARE_*) are not
-// enforced: Linux has no mandatory file locks to map them to.
+// enforced between processes. Only regular files are opened: a FIFO or a
+// device gives ERROR_FILE_NOT_FOUND in the record, as OpenFile does.
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
 {
     if (lpFileName == NULL)
@@ -142,6 +155,8 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
             !layer::PromptRetryCancel(lpFileName))
             break;
     }
+    if (fd < 0 && error == ERROR_ACCESS_DENIED && IsOtherThanFile(lpFileName))
+        error = ERROR_FILE_NOT_FOUND;  // OpenFile's answer for a FIFO or device, under Wine
     FillOfStruct(lpReOpenBuf, lpFileName, full, fd >= 0 ? ERROR_SUCCESS : error);
     if (fd < 0) {
         SetLastError(error);

@@ -99,15 +99,25 @@ void SetPlan(Plan plan, int call, unsigned long n, int error)
 namespace layer {
 namespace sys {
 
+// A close that fails has still released its descriptor (Linux frees it
+// whatever close answers), so a failed close or closedir is made after the
+// real one.
+bool ReleasesOnFailure(Call call)
+{
+    return call == fault_seam::kClose || call == fault_seam::kClosedir;
+}
+
 #define LSTINST_SEAM_WRAPPER(Id, name, Result, params, args, failure)            \
     Result Id params                                                             \
     {                                                                            \
+        typedef Result(*Function) params;                                        \
+        Function function = (Function)g_table[fault_seam::k##Id].current.load(); \
         if (int error = Injected(fault_seam::k##Id)) {                           \
+            if (ReleasesOnFailure(fault_seam::k##Id))                            \
+                function args;                                                   \
             errno = error;                                                       \
             return failure;                                                      \
         }                                                                        \
-        typedef Result(*Function) params;                                        \
-        Function function = (Function)g_table[fault_seam::k##Id].current.load(); \
         return function args;                                                    \
     }
 LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_WRAPPER)

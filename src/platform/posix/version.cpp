@@ -4,6 +4,7 @@
 // blocks are not needed here and are refused.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/layer.h"
@@ -26,8 +27,15 @@ int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
 {
     DWORD error = ERROR_FILE_NOT_FOUND;
     std::string host;
-    if (path == NULL || !layer::FindLibraryFile(path, host, &error)) {
+    struct stat st;
+    if (path == NULL || *path == '\0' || !layer::FindLibraryFile(path, host, &error)) {
         SetLastError(error);
+        return -1;
+    }
+    // The empty name and a folder's name name no file: the folder found
+    // for them is not read as one.
+    if (sys::Stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return -1;
     }
     int fd = sys::Open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
