@@ -51,16 +51,6 @@ struct Installed {
     bool filesEntry;  // installed by the Files pass, which says when it fails
 };
 
-// The Files pass writes a target straight onto its name until it expands
-// through a temporary file; until then a failed entry may leave its target
-// as far as written, and only that is allowed beside the two whole copies.
-constexpr bool kFilesPassWritesWhole = false;
-
-bool IsPrefix(const std::string& part, const std::string& whole)
-{
-    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
-}
-
 std::vector<std::string> TemporaryFiles(const fs::path& folder)
 {
     std::vector<std::string> found;
@@ -150,11 +140,7 @@ protected:
                 changedNotNew |= now != file.after && now != file.before;
                 untouched |= now == file.before;
             }
-            if (file.filesEntry && !kFilesPassWritesWhole && !whole) {
-                EXPECT_TRUE(IsPrefix(now, file.after)) << file.path << " holds " << now.size();
-            } else {
-                EXPECT_TRUE(whole) << file.path << " holds " << now.size() << " bytes";
-            }
+            EXPECT_TRUE(whole) << file.path << " holds " << now.size() << " bytes";
         }
         bool boxShown = !test_support::TakeBoxLog().empty();
         if (changedNotNew) {

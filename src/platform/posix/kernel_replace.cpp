@@ -157,7 +157,8 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    layer::NoteNameRenamed(sourceHost, targetHost, S_ISDIR(source.st_mode));
+    layer::NoteNameRemoved(sourceHost);  // the folder index follows at once
+    layer::NoteNameAdded(targetHost, S_ISDIR(source.st_mode));
     if ((dwFlags & MOVEFILE_WRITE_THROUGH) && !SyncRenamed(targetHost)) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
