@@ -70,6 +70,14 @@ TEST(TempFileName, FolderWithTrailingBackslashAndShortPrefix)
     EXPECT_EQ(path, dir.Win() + expected);
 }
 
+TEST(TempFileName, OnlyABackslashEndsTheFolder)
+{
+    ScratchDir dir;
+    UINT unique = 0;
+    EXPECT_EQ(TempName(dir.Win() + "/", "A", 0x12, &unique), dir.Win() + "/\\A12.tmp");
+    EXPECT_EQ(unique, 0x12u);
+}
+
 TEST(TempFileName, GivenNumberMakesTheNameOnly)
 {
     struct Case {

@@ -16,18 +16,18 @@ namespace {
 const UINT kMaxUnique = 0xFFFF;
 
 // "<directory>\<first three letters of prefix><hex>.tmp", the hex digits in
-// lower case without leading zeros, as Wine makes them. False when it would
-// not fit in MAX_PATH.
+// lower case without leading zeros, as Wine makes them; a backslash is added
+// after a directory ending in '/' too, as measured under Wine. False when it
+// would not fit in MAX_PATH.
 bool FormatTempName(std::string& out, LPCSTR directory, LPCSTR prefix, UINT unique)
 {
-    out = directory;
-    if (!out.empty() && out.back() != '\\' && out.back() != '/')
-        out += '\\';
-    out.append(prefix, strnlen(prefix, 3));
-    char tail[16];
-    snprintf(tail, sizeof(tail), "%x.tmp", unique);
-    out += tail;
-    return out.size() < MAX_PATH;
+    char name[16];
+    snprintf(name, sizeof(name), "%.3s%x.tmp", prefix, unique);
+    char path[MAX_PATH];
+    if (!JoinWindowsPath(path, sizeof(path), directory, name))
+        return false;
+    out = path;
+    return true;
 }
 
 // Whether something of that name is there already (a folder, say).
