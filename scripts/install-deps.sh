@@ -5,7 +5,7 @@
 set -eu
 
 packages="cmake make g++ python3 libgtest-dev libbenchmark-dev g++-mingw-w64-i686-posix
-wine wine32:i386 p7zip-full mscompress hyperfine clang-format strace"
+wine wine32:i386 p7zip-full mscompress hyperfine clang-format strace mtools"
 
 missing=""
 for package in $packages; do

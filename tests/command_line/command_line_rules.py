@@ -16,9 +16,11 @@ import subprocess
 import sys
 import tempfile
 
-# (program, command words) of every command.
+# (program, command words) of every command; NATIVE_ONLY, those the Windows
+# build lacks.
 COMMANDS = [("lstpack", []), ("lstpack", ["szdd"]), ("lstpack", ["lsz"]),
-            ("lstcheck", []), ("mkpe", [])]
+            ("lstpack", ["medium"]), ("lstcheck", []), ("mkpe", [])]
+NATIVE_ONLY = [("lstpack", ["medium"])]
 
 # Each case: (words after the command, exit code, what standard output
 # starts with or None for empty, what standard error holds or None for
@@ -65,6 +67,17 @@ OWN = {
         (["--bogus", "A.LSZ", "a.txt"], 2, None, "lstpack lsz: unknown option '--bogus'\n"),
         (["A.LSZ", "a.txt"], 0, None, None, ["A.LSZ"]),
         (["--", "-A.LSZ", "a.txt"], 0, None, None, ["-A.LSZ"]),
+    ],
+    "lstpack medium": [
+        ([], 2, None, "lstpack medium: no SRC_DIR given\n"),
+        (["out"], 2, None, "lstpack medium: no -o OUT_DIR given\n"),
+        (["--bogus", "out", "-o", "m"], 2, None, "lstpack medium: unknown option '--bogus'\n"),
+        (["out", "-o"], 2, None, "lstpack medium: option '-o' needs a value (OUT_DIR)\n"),
+        (["out", "-o", "m", "--tool", "dos"], 2, None,
+         "lstpack medium: --tool takes win32 or native, not 'dos'\n"),
+        (["out", "-o", "m", "--disk-size", "3M"], 2, None, "lstpack medium: --disk-size takes"),
+        (["out", "-o", "m", "--images"], 2, None, "lstpack medium: --images needs --disk-size\n"),
+        (["out", "-o", "m", "--lsz", "A.LSZ"], 2, None, "=GLOB, not 'A.LSZ'\n"),
     ],
     "lstcheck": [
         ([], 2, None, "lstcheck: no list file given\n"),
@@ -145,6 +158,8 @@ def main():
         version = f.readline().strip()
     jobs = []
     for program, words in COMMANDS:
+        if args.wine and (program, words) in NATIVE_ONLY:
+            continue
         cases = EVERY_COMMAND + (WINDOWS_ONLY if args.wine else [])
         cases += OWN[" ".join([program] + words)]
         jobs += [(program, words, case) for case in cases]

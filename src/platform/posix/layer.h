@@ -154,6 +154,22 @@ bool IsLoadedModuleFile(const struct stat& st);
 // Returns true for Retry.
 bool PromptRetryCancel(LPCSTR winPath);
 
+// A JSON string literal (quotes included) of Windows-1252 text.
+std::string JsonString(const char* ansi);
+
+// Appends one JSON line to the file named by LSTINST_BOXLOG, if set.
+void AppendBoxLog(const std::string& jsonLine);
+
+// ---- Disk sets (disk_set.cpp) ---------------------------------------------
+
+// With LSTINST_DISKS=DIR1:DIR2:..., the Retry of the prompt for `winPath`
+// inserts the next disk of the set into its drive, as a user would: the
+// drive's link <prefix>/dosdevices/x: is pointed at the folder after the one
+// it points at (the first after the last, or when it points elsewhere).
+// Each change is logged as {"kind":"disk","drive":"A:","disk":2,"path":...}.
+// Returns the line that tells the user, or nothing when no disk changed.
+std::string InsertNextDisk(LPCSTR winPath);
+
 }  // namespace layer
 
 // The layer's system calls (syscalls.h), for its parts outside namespace layer.

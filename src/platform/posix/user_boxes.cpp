@@ -113,7 +113,8 @@ bool TakeGivenAnswer(const char* answers)
     return retry;
 }
 
-// A JSON string literal (quotes included) of Windows-1252 text.
+}  // namespace
+
 std::string JsonString(const char* ansi)
 {
     std::string utf8 = AnsiToUtf8(ansi ? ansi : "");
@@ -138,7 +139,6 @@ std::string JsonString(const char* ansi)
     return out + "\"";
 }
 
-// Appends one JSON line to the file named by LSTINST_BOXLOG, if set.
 void AppendBoxLog(const std::string& jsonLine)
 {
     const char* path = getenv("LSTINST_BOXLOG");
@@ -158,8 +158,6 @@ void AppendBoxLog(const std::string& jsonLine)
     close(fd);
 }
 
-}  // namespace
-
 bool PromptRetryCancel(LPCSTR winPath)
 {
     std::string text = std::string("Cannot find ") + (winPath ? winPath : "") +
@@ -174,6 +172,8 @@ bool PromptRetryCancel(LPCSTR winPath)
 
     AppendBoxLog(std::string("{\"kind\":\"prompt\",\"path\":") + JsonString(winPath) +
                  ",\"answer\":\"" + (retry ? "retry" : "cancel") + "\"}");
+    if (retry)
+        Say(InsertNextDisk(winPath));
     return retry;
 }
 
