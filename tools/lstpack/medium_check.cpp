@@ -73,8 +73,13 @@ int CheckView(const std::string& viewDir, const std::string& shownList)
     if (folders.scratch.empty())
         return 2;
     std::vector<PlanEntry> plan;
-    CheckList(pieces, folders, findings, plan);
+    std::string trouble;
+    bool checked = CheckList(pieces, folders, findings, plan, trouble);
     RemoveScratchFolder(folders.scratch);
+    if (!checked) {
+        fprintf(stderr, "lstpack medium: %s\n", trouble.c_str());
+        return 2;
+    }
     WriteFindingLines(stdout, shownList, findings.Sorted());
     fflush(stdout);
     return findings.HasErrors() ? 1 : 0;
