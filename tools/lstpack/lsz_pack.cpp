@@ -11,6 +11,7 @@
 #include "lsz_writer.h"
 #include "tool_args.h"
 #include "whole_file.h"
+#include "winrules/win_names.h"
 
 namespace {
 
@@ -120,8 +121,7 @@ std::string LszMemberName(const std::string& path)
 {
     std::string name = path.substr(path.find_last_of("/\\") + 1);
     for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
+        c = UpperAscii(c);
     return name;
 }
 
