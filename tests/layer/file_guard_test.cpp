@@ -1,7 +1,10 @@
-// What the native layer refuses (native build only): anything that is not a
-// regular file, with the errors the Windows build gets under Wine
-// (docs/behaviour.md); and what MoveFileExA does beside the rename.
+// What the native layer refuses to change (native build only): a file held
+// by another process (loaded as a library, or open with a share mode that
+// excludes writing), and anything that is not a regular file, with the
+// errors the Windows build gets under Wine (docs/behaviour.md); and what
+// MoveFileExA does beside the rename. The holder is a real second process.
 #include <errno.h>
+#include <signal.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +19,136 @@ namespace {
 
 using layer_test::File;
 using layer_test::ScratchDir;
+
+// A child process that holds a file by `hold` until it is killed.
+class Holder {
+public:
+    explicit Holder(const std::function<bool()>& hold)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            char held = hold() ? 'y' : 'n';
+            (void)!write(ready[1], &held, 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char held = 'n';
+        held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+        close(ready[0]);
+    }
+    ~Holder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// The errors this process gets when it opens `name` to write it, copies
+// onto it, replaces it and deletes it, as "write copy replace delete"
+// (0: done).
+std::string Refusals(const ScratchDir& dir, const std::string& name)
+{
+    std::string target = dir.Win(name);
+    DWORD write;
+    {
+        File open(target, GENERIC_WRITE, OPEN_EXISTING);
+        write = open.ok() ? 0 : open.error();
+    }
+    dir.Write("NEW.DAT", "new");
+    DWORD copy = CopyFileA(dir.Win("NEW.DAT").c_str(), target.c_str(), FALSE) ? 0 : GetLastError();
+    DWORD replace =
+        MoveFileExA(dir.Win("NEW.DAT").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
+            ? 0
+            : GetLastError();
+    DWORD remove = DeleteFileA(target.c_str()) ? 0 : GetLastError();
+    return std::to_string(write) + " " + std::to_string(copy) + " " + std::to_string(replace) +
+           " " + std::to_string(remove);
+}
+
+TEST(FileGuard, AnotherProcesssHoldRefusesChanges)
+{
+    ScratchDir dir;
+    const std::string image = layer_test::ProbeLibraryImage();
+    ASSERT_FALSE(image.empty());
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> hold;
+        const char* refusals;  // write, copy onto, replace, delete, as Wine gives them
+    } cases[] = {
+        {"loaded with LoadLibraryA",
+         [](const std::string& path) { return LoadLibraryA(path.c_str()) != nullptr; },
+         "32 32 5 5"},
+        {"open sharing reading only",
+         [](const std::string& path) {
+             return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr) != INVALID_HANDLE_VALUE;
+         },
+         "32 32 5 32"},
+        {"open sharing reading and deleting",
+         [](const std::string& path) {
+             return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE;
+         },
+         "32 32 0 0"},
+        {"opened by LZOpenFileA to write, denying writing",
+         [](const std::string& path) {
+             OFSTRUCT record = {};
+             return LZOpenFileA((LPSTR)path.c_str(), &record,
+                                OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE) >= 0;
+         },
+         "32 32 5 32"},
+        {"open sharing everything",
+         [](const std::string& path) {
+             return CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE;
+         },
+         "0 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("HELD.DLL", image);
+        {
+            Holder holder([&] { return c.hold(dir.Win("HELD.DLL")); });
+            ASSERT_TRUE(holder.held()) << c.what;
+            EXPECT_EQ(Refusals(dir, "HELD.DLL"), c.refusals) << c.what;
+        }
+        dir.Write("HELD.DLL", image);  // the hold ends with the holder
+        EXPECT_EQ(Refusals(dir, "HELD.DLL"), "0 0 0 0") << c.what << ", once the holder is gone";
+    }
+}
+
+// The case that crashed a first run: a second one copying the extractor's
+// file over the first one's loaded copy is refused, and the first keeps its
+// image whole.
+TEST(FileGuard, ALoadedLibraryOutlivesACopyFromAnotherProcess)
+{
+    ScratchDir dir;
+    const std::string image = layer_test::ProbeLibraryImage();
+    dir.Write("ZADIVEVU.DLL", image);
+    dir.Write("OTHER.DLL", std::string(image.size(), 'x'));
+    Holder first([&] { return LoadLibraryA(dir.Win("ZADIVEVU.DLL").c_str()) != nullptr; });
+    ASSERT_TRUE(first.held());
+    EXPECT_FALSE(CopyFileA(dir.Win("OTHER.DLL").c_str(), dir.Win("ZADIVEVU.DLL").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    OFSTRUCT record = {};
+    EXPECT_EQ(LZOpenFileA((LPSTR)dir.Win("ZADIVEVU.DLL").c_str(), &record, OF_CREATE | OF_WRITE),
+              LZERROR_BADINHANDLE);
+    EXPECT_TRUE(dir.Read("ZADIVEVU.DLL") == image) << "the loaded image changed";
+}
 
 // Anything but a regular file, links followed, is refused without waiting.
 TEST(FileGuard, OnlyRegularFilesAreOpened)

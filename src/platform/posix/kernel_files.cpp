@@ -124,8 +124,10 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         return -1;
     }
 
-    // Never blocking, should a FIFO take the name meanwhile.
-    int flags = O_CLOEXEC | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    // Opened for reading too where it may be, so that a share mode can be
+    // held on it (file_guard.cpp); never blocking, should a FIFO take the
+    // name meanwhile.
+    int flags = O_CLOEXEC | O_NONBLOCK | (write ? O_RDWR : O_RDONLY);
     if (mayCreate)
         flags |= O_CREAT;
     if (disposition == CREATE_NEW)
@@ -133,6 +135,8 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
     if (truncates)
         flags |= O_TRUNC;
     int fd = sys::Open(host.c_str(), flags, 0666);
+    if (fd < 0 && errno == EACCES && write && !read)
+        fd = sys::Open(host.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0666);
     if (fd < 0) {
         *error = ErrorFromErrno(errno);
         return -1;
@@ -212,10 +216,10 @@ static bool ResolveForCall(LPCSTR winPath, layer::Lookup lookup, std::string& ho
     return false;
 }
 
-// CreateFileA: opens or creates a file; only regular files are opened.
-// Share modes have no Linux equivalent between processes and are not
-// enforced.
-extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
+// CreateFileA: opens or creates a file; only regular files are opened. A
+// share mode without FILE_SHARE_WRITE or FILE_SHARE_DELETE holds the file
+// against writing or deleting by every other open, in any process.
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                      LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                                      DWORD dwFlagsAndAttributes, HANDLE)
 {
@@ -232,6 +236,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
+    layer::HoldAgainstChange(fd, (dwShareMode & FILE_SHARE_WRITE) == 0,
+                             (dwShareMode & FILE_SHARE_DELETE) == 0, false);
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         sys::Fchmod(fd, 0444 & ~layer::CurrentUmask());
     bool reportsExisting =
@@ -397,7 +403,7 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
 }
 
 // DeleteFileA: removes a file; directories, read-only files, the file of a
-// loaded library are refused.
+// loaded library and one held without FILE_SHARE_DELETE are refused.
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
     std::string host;

@@ -21,6 +21,7 @@ struct LoadedImage {
     dev_t device;
     ino_t inode;
     int loads;
+    int fd;  // holds the image against other processes (file_guard.cpp)
 };
 
 std::mutex g_loadedLock;
@@ -34,8 +35,10 @@ void NoteLoaded(HMODULE module, const std::string& host, const struct stat& st)
         ++found->second.loads;
         return;
     }
-    (void)host;
-    g_loaded[module] = LoadedImage{st.st_dev, st.st_ino, 1};
+    int fd = sys::Open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd >= 0)
+        layer::HoldAgainstChange(fd, true, false, true);
+    g_loaded[module] = LoadedImage{st.st_dev, st.st_ino, 1, fd};
 }
 
 void NoteFreed(HMODULE module)
@@ -44,6 +47,8 @@ void NoteFreed(HMODULE module)
     auto found = g_loaded.find(module);
     if (found == g_loaded.end() || --found->second.loads > 0)
         return;
+    if (found->second.fd >= 0)
+        sys::Close(found->second.fd);
     g_loaded.erase(found);
 }
 
@@ -175,7 +180,9 @@ bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error)
 }  // namespace layer
 
 // LoadLibraryA: loads an ELF shared object, whatever its file name, found
-// where Windows looks for a library; only a regular file.
+// where Windows looks for a library; only a regular file. While it is
+// loaded its file is held against writing, deleting and replacing by any
+// process (file_guard.cpp).
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
     if (lpLibFileName == NULL || *lpLibFileName == '\0') {

@@ -44,7 +44,8 @@ UINT FirstCandidate()
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    UINT seed = (UINT)(now.tv_nsec / 1000) ^ ((UINT)getpid() * 2654435761u);
+    static const UINT process = (UINT)getpid() * 2654435761u;  // asked once, not per file
+    UINT seed = (UINT)(now.tv_nsec / 1000) ^ process;
     return seed % kMaxUnique + 1;
 }
 

@@ -127,8 +127,15 @@ enum class Change {
 
 // The error Windows refuses `change` of the existing host file `host`
 // (stat `st`, links followed) with, or ERROR_SUCCESS: a folder, a read-only
-// file, the file of a library this process has loaded.
+// file, the file of a library loaded by this process or another, a file
+// another process holds with a share mode that excludes the change.
 DWORD RefusalToChange(const std::string& host, const struct stat& st, Change change);
+
+// Marks the file open on `fd` (opened for reading) as held against writing,
+// against deleting, or as a loaded library's image, for every other open
+// of it in any process, until `fd` is closed. False when a mark could not
+// be set.
+bool HoldAgainstChange(int fd, bool denyWriting, bool denyDeleting, bool loadedImage);
 
 // ---- Modules (kernel_process.cpp) ----------------------------------------
 

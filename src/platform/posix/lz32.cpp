@@ -131,8 +131,9 @@ LONG CopyPlain(int from, int to)
 // or the user cancels. Results: a handle; LZERROR_BADINHANDLE when the file
 // cannot be opened (or the prompt was cancelled, or the name has 128
 // characters or more); LZERROR_GLOBALLOC when 16
-// compressed files are open already. Sharing modes (OF_SHARE_*) are not
-// enforced between processes. Only regular files are opened: a FIFO or a
+// compressed files are open already. OF_SHARE_EXCLUSIVE and
+// OF_SHARE_DENY_WRITE hold the file against writing and deleting by every
+// other open, in any process (file_guard.cpp). Only regular files are opened: a FIFO or a
 // device gives ERROR_FILE_NOT_FOUND in the record, as OpenFile does.
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
 {
@@ -157,6 +158,9 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
     }
     if (fd < 0 && error == ERROR_ACCESS_DENIED && IsOtherThanFile(lpFileName))
         error = ERROR_FILE_NOT_FOUND;  // OpenFile's answer for a FIFO or device, under Wine
+    WORD share = wStyle & 0x70;
+    if (fd >= 0 && share != OF_SHARE_COMPAT && share != OF_SHARE_DENY_NONE)
+        layer::HoldAgainstChange(fd, share != OF_SHARE_DENY_READ, true, false);
     FillOfStruct(lpReOpenBuf, lpFileName, full, fd >= 0 ? ERROR_SUCCESS : error);
     if (fd < 0) {
         SetLastError(error);
