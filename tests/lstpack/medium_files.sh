@@ -130,6 +130,30 @@ LSTINST_DISKS="$work/disks/DISK1:$work/disks/DISK2" LSTINST_ANSWERS=r \
   install_and_compare "$work/disks/DISK1" DISKS "App.exe BIG1.BIN BIG2.BIN ${installed#App.exe }"
 grep -q '"kind":"disk","drive":"A:","disk":2' "$work/DISKS.log" || fail "no disk change in the box log"
 
+# An archive that does not fit where it stands waits for a file LZ32 opens,
+# which starts the next disk: the tool asks for a disk only for those.
+mkdir -p "$work/src3/pack"
+head -c 800000 /dev/urandom >"$work/src3/BIG.DLL"
+head -c 800000 /dev/urandom >"$work/src3/MID.BIN"
+echo small >"$work/src3/SMALL.TXT"
+head -c 600000 /dev/urandom >"$work/src3/pack/PART.BIN"
+"$bin/lstpack" medium "$work/src3" -o "$work/set3" --tool native --disk-size 1.44M --mfcdll BIG.DLL \
+  --lsz 'PARTS.LSZ=pack/*' >/dev/null 2>"$work/stderr" || fail "a disk set with an archive: $(cat "$work/stderr")"
+for disk in "DISK1 BIG.DL_ SETUP.LST ZADIVEVU.DLL lstinst" "DISK2 MID.BI_" "DISK3 PARTS.LSZ SMALL.TX_"; do
+  # shellcheck disable=SC2086 # the words of the case
+  set -- $disk
+  [ "$(ls "$work/set3/$1" | tr '\n' ' ')" = "$(shift && echo "$*") " ] || fail "$1 holds $(ls "$work/set3/$1" | tr '\n' ' ')"
+done
+tr -d '\r\n' <"$work/set3/DISK1/SETUP.LST" | grep -q 'MID.BI_=1 MID.BINSMALL.TX_=1 SMALL.TXTPARTS.LSZ=1' ||
+  fail "the list's order: $(cat "$work/set3/DISK1/SETUP.LST")"
+ln -sfn "$work/set3/DISK1" "$WINEPREFIX/dosdevices/a:"
+rm -rf "$work/DEST3" && mkdir "$work/DEST3" && ln -sfn "$work/DEST3" "$WINEPREFIX/dosdevices/d:"
+LSTINST_DISKS="$work/set3/DISK1:$work/set3/DISK2:$work/set3/DISK3" LSTINST_ANSWERS=rr \
+  "$work/set3/DISK1/lstinst" '/LA:\SETUP.LST' '/DD:\' </dev/null 2>/dev/null
+for f in BIG.DLL MID.BIN SMALL.TXT pack/PART.BIN; do
+  cmp -s "$work/src3/$f" "$work/DEST3/$(basename "$f")" || fail "$f installed from three disks differs"
+done
+
 # A file larger than one disk: refused by name, nothing written.
 head -c 1500000 /dev/urandom >"$src/HUGE.BIN"
 status=0

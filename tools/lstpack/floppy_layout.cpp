@@ -97,11 +97,15 @@ unsigned RootEntriesFor(const std::string& ansiName)
 bool LayOutDisks(std::vector<MediumFile>& files, const FloppyFormat& format, std::vector<int>& disk,
                  std::string& error)
 {
+    // The [Files] archives go before its other files, so that each can be
+    // preceded on a new disk by one of those.
     std::vector<MediumFile> first, queue;
     for (MediumSection section : {MediumSection::None, MediumSection::MfcDll, MediumSection::Files})
-        for (const MediumFile& file : files)
-            if (file.section == section)
-                (section == MediumSection::None ? first : queue).push_back(file);
+        for (int archives = 1; archives >= 0; --archives)
+            for (const MediumFile& file : files)
+                if (file.section == section &&
+                    (file.kind == MediumKind::Archive) == (archives == 1))
+                    (section == MediumSection::None ? first : queue).push_back(file);
     for (const MediumFile& file : queue) {
         Disk empty;
         if (!Fits(empty, file, format)) {
@@ -124,13 +128,15 @@ bool LayOutDisks(std::vector<MediumFile>& files, const FloppyFormat& format, std
         disk.push_back(1);
     }
     int number = 1;
+    bool startDisk = false;  // the next file starts a new disk
     while (!queue.empty()) {
-        if (Fits(current, queue.front(), format)) {
+        if (!startDisk && Fits(current, queue.front(), format)) {
             Put(current, queue.front(), format);
         } else if (queue.front().kind != MediumKind::Archive) {
             current = Disk();
             Put(current, queue.front(), format);
             ++number;
+            startDisk = false;
         } else {
             size_t next = 1;
             while (next < queue.size() && queue[next].kind == MediumKind::Archive)
@@ -141,9 +147,11 @@ bool LayOutDisks(std::vector<MediumFile>& files, const FloppyFormat& format, std
                         ", but the tool asks for the next disk only for a file that LZ32 opens";
                 return false;
             }
+            // That file starts the next disk, and the archive follows it.
             MediumFile moved = queue[next];
             queue.erase(queue.begin() + (long)next);
             queue.insert(queue.begin(), moved);
+            startDisk = true;
             continue;
         }
         laid.push_back(queue.front());

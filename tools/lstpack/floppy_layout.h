@@ -31,8 +31,9 @@ unsigned RootEntriesFor(const std::string& ansiName);
 // extractor and the run-time DLLs on disk 1, then the [MFCDLL] entries and
 // then the [Files] entries, each on the disk of the one before or the next.
 // Only LZ32 asks for the next disk, so a disk never starts with an archive:
-// the next file LZ32 opens is moved before it. Reorders `files` as the list
-// is to name them. False with a sentence in `error` (a file larger than a
+// the [Files] archives come first, and one that does not fit where it is
+// waits for the next file LZ32 opens, which starts a new disk. Reorders
+// `files` as the list is to name them. False with a sentence in `error` (a file larger than a
 // disk, or disk 1 too small for its files).
 bool LayOutDisks(std::vector<MediumFile>& files, const FloppyFormat& format, std::vector<int>& disk,
                  std::string& error);
