@@ -103,6 +103,12 @@ cmp -s "$work/win32/LSTINST.EXE" "$work/w32/LSTINST.EXE" && cmp -s "$work/win32/
   fail "the Windows medium's tool and extractor"
 
 # ---- A 1.44 MB disk set -------------------------------------------------------
+# A build with sanitizers makes a tool larger than any floppy.
+if [ "$(wc -c <"$work/out/lstinst")" -gt 1000000 ]; then
+  echo "skipped the disk sets: this build's tool, stripped, is larger than a floppy ($(wc -c <"$work/out/lstinst") bytes)"
+  [ "$failures" -eq 0 ] && echo "lstpack medium built and refused every medium"
+  exit "$failures"
+fi
 head -c 700000 /dev/urandom >"$src/BIG1.BIN"
 head -c 900000 /dev/urandom >"$src/BIG2.BIN"
 "$bin/lstpack" medium "$src" -o "$work/disks" $options --tool native --disk-size 1.44M --images >/dev/null 2>"$work/stderr" ||
