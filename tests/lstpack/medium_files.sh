@@ -160,6 +160,16 @@ for f in BIG.DLL MID.BIN SMALL.TXT pack/PART.BIN; do
   cmp -s "$work/src3/$f" "$work/DEST3/$(basename "$f")" || fail "$f installed from three disks differs"
 done
 
+# The root folder's 224 entries: the volume label, lstinst (a long name: two)
+# and SETUP.LST leave 220 for 8.3 names on disk 1; its image takes them all.
+mkdir "$work/many"
+for i in $(seq 1 230); do echo "$i" >"$work/many/F$i.TXT"; done
+"$bin/lstpack" medium "$work/many" -o "$work/manyset" --tool native --disk-size 1.44M --images >/dev/null 2>"$work/stderr" ||
+  fail "230 small files: $(cat "$work/stderr")"
+[ "$(ls "$work/manyset/DISK1" | wc -l)" -eq 222 ] && [ "$(ls "$work/manyset/DISK2" | wc -l)" -eq 10 ] ||
+  fail "230 small files laid out as $(ls "$work/manyset/DISK1" | wc -l) and $(ls "$work/manyset/DISK2" | wc -l)"
+[ "$(mdir -b -i "$work/manyset/DISK1.IMG" :: | wc -l)" -eq 222 ] || fail "the full root folder's image"
+
 # A file larger than one disk: refused by name, nothing written.
 head -c 1500000 /dev/urandom >"$src/HUGE.BIN"
 status=0
