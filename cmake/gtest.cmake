@@ -2,6 +2,7 @@
 # googletest sources compiled with mingw-w64 for the Windows build (its tests
 # run under Wine).
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_tests.cmake)
 
 if(WIN32)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
@@ -29,8 +30,7 @@ function(lstinst_add_gtest name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/lstinst.rc)
     target_link_libraries(${name} PRIVATE lz32 version user32 kernel32)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run-exe $<TARGET_FILE:${name}>)
-    # One Wine prefix serves every test: its drive links are shared state.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lstinst_wineprefix)
+    lstinst_wine_test(${name})
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/string_table_native.cpp)
     target_link_libraries(${name} PRIVATE win32layer)

@@ -5,7 +5,8 @@
 set -eu
 
 packages="cmake make g++ python3 libgtest-dev libbenchmark-dev g++-mingw-w64-i686-posix
-wine wine32:i386 p7zip-full mscompress hyperfine clang-format strace mtools"
+wine wine32:i386 p7zip-full mscompress hyperfine clang-format strace mtools
+clang llvm libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do
@@ -24,7 +25,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# Never waits for an answer: no terminal in CI, and none is needed.
 echo "Installing:$missing" >&2
+export DEBIAN_FRONTEND=noninteractive
 dpkg --add-architecture i386
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+apt-get update -qq </dev/null
+apt-get install -y -qq --no-install-recommends $missing </dev/null >/dev/null

@@ -3,7 +3,9 @@
 
   run_e2e.py --build native --build-dir build/native
   run_e2e.py --build wine   --build-dir build/win32 [--tools-dir build/native/bin]
-  -k TEXT runs only the scenarios whose name holds TEXT; --list lists them.
+  -k TEXT runs only the scenarios whose name holds TEXT; --list lists them;
+  --shard K/N runs the K-th of N equal shares (CTest runs the Wine build's
+  scenarios so, side by side, each share in a Wine prefix of its own).
 
 A scenario whose fixtures need a tool that is not built is skipped with the
 reason. Exit status 1 when a scenario fails."""
@@ -12,6 +14,7 @@ import importlib
 import os
 import pkgutil
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -44,9 +47,12 @@ def main():
                     help="another folder of host tools (lstpack, mkpe)")
     ap.add_argument("-k", dest="filter", default="")
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--shard", default="1/1", help="K/N: the K-th of N shares")
     args = ap.parse_args()
 
     all_scenarios = [(g, s) for g, s in load_scenarios() if args.filter in s.name]
+    k, n = (int(x) for x in args.shard.split("/"))
+    all_scenarios = all_scenarios[k - 1::n]
     if args.list:
         for group, s in all_scenarios:
             print("%-14s %-34s %s" % (group, s.name, s.about))
@@ -66,10 +72,13 @@ def main():
     counts = {"pass": 0, "fail": 0, "skip": 0}
     differences = []
     try:
-        for group, s in all_scenarios:
+        for i, (group, s) in enumerate(all_scenarios, 1):
+            started = time.monotonic()
             outcome = run_scenario(s, backend, tools)
             counts[outcome.status] += 1
-            print("%-4s %s/%s" % (outcome.status.upper(), group, s.name), flush=True)
+            print("[%d/%d] %-4s %s/%s (%.1f s)" % (i, len(all_scenarios), outcome.status.upper(),
+                                                   group, s.name, time.monotonic() - started),
+                  flush=True)
             for p in outcome.problems:
                 print("      " + p.replace("\n", "\n      "))
             if args.build == "wine" and s.on_wine and outcome.status != "skip":

@@ -4,13 +4,18 @@ directory and under the destination (a small tmpfs; needs root, skipped with
 a message where mounting is refused), the tool killed with SIGKILL in the
 middle of a large copy into the system directory and of a [Files] entry over
 an installed copy, two runs at once on one destination, on one target and
-with two versions of one system DLL, a read-only system directory and a
-read-only target for an ordinary user (the tool started as nobody), and a
-read-only medium installed twice. After each fault every file that the
-system directory and the destination held is as it was or the whole new
-version, and a run that ended by itself leaves no temporary file.
+with two versions of one system DLL, and a read-only medium installed
+twice; for an ordinary user (tests/support/ordinary_user.py), a read-only
+system directory, read-only and root-owned targets and an unwritable
+destination. After each fault every file that the system directory and the
+destination held is as it was or the whole new version, and a run that
+ended by itself leaves no temporary file.
 
     python3 tests/faults/run_faults.py --build-dir build/native [-v]
+
+CTest runs it twice: as the user the suite runs as (faults_native), and
+whole as the ordinary user (faults_native_user), where the cases that need
+root are skipped with the reason.
 """
 import argparse
 import fnmatch
@@ -24,6 +29,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import ordinary_user  # noqa: E402
 
 BUILD_DIR = None
 BIG = 200 << 20  # the large DLL: long enough a copy to stop at several points
@@ -394,19 +402,22 @@ class TwoRuns(unittest.TestCase):
 
 
 class OrdinaryUser(unittest.TestCase):
-    """Faults only an ordinary user meets: the tests run as root, so the tool
-    is started as `nobody` (setpriv); skipped where that is refused."""
+    """Faults only an ordinary user meets. As root the tool is started as
+    the account lstinst-test (tests/support/ordinary_user.py) on files root
+    prepared; run by an ordinary user, the tool runs as that user, folders
+    are made unwritable by their mode, and the case that needs a file of
+    another owner is skipped."""
 
-    NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-
-    def install_for_nobody(self):
-        if os.geteuid() != 0 or not shutil.which("setpriv"):
-            self.skipTest("needs root and setpriv to start the tool as nobody")
-        probe = subprocess.run(self.NOBODY + ["true"], capture_output=True)
-        if probe.returncode != 0:
-            self.skipTest("setpriv refused: %s" % probe.stderr.decode().strip())
+    def install_for_user(self):
+        try:
+            self.user = ordinary_user.command([])
+        except ordinary_user.Unavailable as e:
+            self.skipTest("no ordinary user: %s" % e)
+        why = ordinary_user.unreachable(tool("lstinst"))
+        if why:
+            self.skipTest(why)
         inst = Install(self)
-        # Everything readable by nobody; the destination and the box log
+        # Everything readable by the user; the destination and the box log
         # writable too; the system directory stays root's.
         for top, dirs, files in os.walk(inst.base):
             for n in dirs:
@@ -419,7 +430,7 @@ class OrdinaryUser(unittest.TestCase):
         """A system directory the user cannot write: the version rule says
         replace, the replacement fails, and the box names the DLL, for the
         refresh and the sweep alike; the installed DLLs stay."""
-        inst = self.install_for_nobody()
+        inst = self.install_for_user()
         make_pe(os.path.join(inst.sysdir, "MFC30.DLL"), "3.0.0.0")
         make_pe(os.path.join(inst.sysdir, "MFCX.DLL"), "1.0.0.0")
         old = {n: read(os.path.join(inst.sysdir, n)) for n in os.listdir(inst.sysdir)}
@@ -428,7 +439,9 @@ class OrdinaryUser(unittest.TestCase):
         inst.write(inst.medium, "SETUP.LST", "[MFCDLL]\nMFCX.DL_=1 MFCX.DLL\n")
         for n in os.listdir(inst.medium):
             os.chmod(os.path.join(inst.medium, n), 0o755)
-        boxes = inst.finish(self, inst.start(user=self.NOBODY))
+        if os.geteuid() != 0:  # the user's own: unwritable by its mode
+            os.chmod(inst.sysdir, 0o555)
+        boxes = inst.finish(self, inst.start(user=self.user))
         self.assertEqual(boxes, [not_updated("MFC30.DLL"), not_updated("MFCX.DLL")])
         self.assertEqual({n: read(os.path.join(inst.sysdir, n))
                           for n in os.listdir(inst.sysdir)}, old)
@@ -436,16 +449,45 @@ class OrdinaryUser(unittest.TestCase):
     def test_read_only_target(self):
         """A read-only [Files] target: "Invalid destination file handle.",
         the file kept, and nothing written under another name."""
-        inst = self.install_for_nobody()
+        inst = self.install_for_user()
         inst.write(inst.dest, "A.TXT", "installed a\r\n")
         os.chmod(os.path.join(inst.dest, "A.TXT"), 0o444)
         inst.write(inst.medium, "A.TXT", "new a\r\n")
         inst.write(inst.medium, "SETUP.LST", "[Files]\nA.TXT 1 A.TXT\n")
-        boxes = inst.finish(self, inst.start(user=self.NOBODY))
+        boxes = inst.finish(self, inst.start(user=self.user))
         self.assertEqual(boxes, [("Decompression Error", "Invalid destination file handle."),
                                  LIST_FAILED])
         self.assertEqual(os.listdir(inst.dest), ["A.TXT"])
         self.assertEqual(read(os.path.join(inst.dest, "A.TXT")), b"installed a\r\n")
+
+    def test_root_owned_target(self):
+        """A [Files] target another user owns, writable by its owner only, in
+        a folder the user may write: the new copy, expanded beside it, is
+        renamed over it whole (a rename needs the folder's permission, not
+        the file's), with no box and no temporary file left."""
+        if os.geteuid() != 0:
+            self.skipTest("not root: cannot make a file that another user owns")
+        inst = self.install_for_user()
+        inst.write(inst.dest, "A.TXT", "root's a\r\n")  # root's, mode 644
+        inst.write(inst.medium, "A.TXT", "new a\r\n")
+        inst.write(inst.medium, "SETUP.LST", "[Files]\nA.TXT 1 A.TXT\n")
+        boxes = inst.finish(self, inst.start(user=self.user))
+        self.assertEqual(boxes, [])
+        self.assertEqual(os.listdir(inst.dest), ["A.TXT"])
+        self.assertEqual(read(os.path.join(inst.dest, "A.TXT")), b"new a\r\n")
+        inst.assert_no_temp_files(self)
+
+    def test_unwritable_destination(self):
+        """A destination folder the user cannot create files in: the box of a
+        destination that would not open, and nothing left there."""
+        inst = self.install_for_user()
+        os.chmod(inst.dest, 0o555)
+        inst.write(inst.medium, "A.TXT", "new a\r\n")
+        inst.write(inst.medium, "SETUP.LST", "[Files]\nA.TXT 1 A.TXT\n")
+        boxes = inst.finish(self, inst.start(user=self.user))
+        self.assertEqual(boxes, [("Decompression Error", "Invalid destination file handle."),
+                                 LIST_FAILED])
+        self.assertEqual(os.listdir(inst.dest), [])
 
 
 class ReadOnlyMedium(unittest.TestCase):

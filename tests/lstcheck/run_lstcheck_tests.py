@@ -4,7 +4,8 @@ scenarios of agreement.py.
 
   run_lstcheck_tests.py --build native --build-dir build/native
   run_lstcheck_tests.py --build wine   --build-dir build/win32
-  -k TEXT runs only the tests whose name holds TEXT.
+  -k TEXT runs only the tests whose name holds TEXT; --shard K/N runs the
+  K-th of N equal shares (CTest runs the Wine build's so, side by side).
 
 Natively lstcheck takes host paths; the Windows LSTCHECK.EXE runs under Wine
 in the end-to-end tests' prefix and takes Windows paths (Z: is the root).
@@ -16,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -243,6 +245,7 @@ def main():
     ap.add_argument("--build", choices=["native", "wine"], required=True)
     ap.add_argument("--build-dir", required=True)
     ap.add_argument("-k", dest="filter", default="")
+    ap.add_argument("--shard", default="1/1", help="K/N: the K-th of N shares")
     args = ap.parse_args()
 
     build_dir = os.path.abspath(args.build_dir)
@@ -263,18 +266,20 @@ def main():
     tests += [("agreement/" + s.name, lambda s=s: agreement.check(s, runner, backend, tools))
               for s in agreement.SCENARIOS]
 
+    k, n = (int(x) for x in args.shard.split("/"))
+    tests = [t for t in tests if args.filter in t[0]][k - 1::n]
     counts = {"pass": 0, "fail": 0, "skip": 0}
     try:
-        for name, test in tests:
-            if args.filter not in name:
-                continue
+        for i, (name, test) in enumerate(tests, 1):
+            started = time.monotonic()
             try:
                 problems = test()
                 status = "fail" if problems else "pass"
             except ToolMissing as e:
                 problems, status = ["needs %s, not built" % e], "skip"
             counts[status] += 1
-            print("%-4s %s" % (status.upper(), name), flush=True)
+            print("[%d/%d] %-4s %s (%.1f s)" % (i, len(tests), status.upper(), name,
+                                                time.monotonic() - started), flush=True)
             for p in problems:
                 print("      " + p.replace("\n", "\n      "))
     finally:

@@ -105,9 +105,10 @@ class WineBackend:
 
     def __init__(self, build_dir):
         self.exe_path = os.path.join(build_dir, "bin", "LSTINST.EXE")
-        self.launcher = os.path.join(build_dir, "bin", "e2e_launcher.exe")
-        self.prefix = os.environ.get("LSTINST_E2E_WINEPREFIX") or os.path.join(
-            os.environ.get("TMPDIR", "/tmp"), "lstinst-wine-e2e-%d" % os.getuid())
+        self.launcher = os.path.join(build_dir, "tests", "e2e", "e2e_launcher.exe")
+        self.prefix = os.path.abspath(
+            os.environ.get("LSTINST_E2E_WINEPREFIX") or os.environ.get("LSTINST_TEST_WINEPREFIX")
+            or os.path.join(os.environ.get("TMPDIR", "/tmp"), "lstinst-wine-e2e-%d" % os.getuid()))
         self.sysdir = os.path.join(self.prefix, "drive_c", "windows", "system32")
         self.lock = None
 
