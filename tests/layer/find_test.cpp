@@ -1,5 +1,8 @@
 // FindFirstFileA, FindNextFileA and FindClose: the platform's wildcards, the
 // find data, and the errors of a search.
+#include <errno.h>
+
+#include "fault_plan.h"
 #include "layer_test_support.h"
 
 namespace {
@@ -57,10 +60,40 @@ TEST_F(FindFiles, ExtensionIsMatchedWhole)
     EXPECT_EQ(FindNames(dir_.Win("mfc*.dll")), (Names{"mfc30.dll", "MFCX.DLL", "MFCSUB.DLL"}));
 }
 
-TEST_F(FindFiles, MissingFolderIsAPathError)
+// The errors of a search, as Wine gives them to the Windows build.
+TEST_F(FindFiles, FailuresNameTheirCause)
 {
-    EXPECT_EQ(FindNames(dir_.Win("absent\\*.DLL")), (Names{"error 3"}));
+    struct Case {
+        std::string pattern;
+        const char* error;
+    } cases[] = {
+        {dir_.Win("absent\\*.DLL"), "error 3"},  // ERROR_PATH_NOT_FOUND
+        {dir_.Win("absent\\deeper\\*"), "error 3"},
+        {dir_.Win("nothing*"), "error 2"},      // ERROR_FILE_NOT_FOUND
+        {dir_.Win("MFCSUB.DLL\\"), "error 2"},  // a folder, no pattern
+        {dir_.Win("readme\\*"), "error 123"},   // ERROR_INVALID_NAME: a file as folder
+        {"", "error 3"},
+        {dir_.Win(std::string(300, 'n') + "\\*"), "error 206"},  // ERROR_FILENAME_EXCED_RANGE
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 60));
+        EXPECT_EQ(FindNames(c.pattern), (Names{c.error}));
+    }
 }
+
+#ifndef _WIN32
+// A folder that cannot be listed (as an ordinary user meets a folder of
+// mode 000; Wine then gives ERROR_ACCESS_DENIED): through the fault seam,
+// as root lists every folder.
+TEST_F(FindFiles, AFolderThatCannotBeListedIsAccessDenied)
+{
+    test_support::SeamGuard guard;
+    std::string pattern = dir_.Win("*.DLL");
+    FindNames(pattern);  // the folder is indexed: the search's own listing is next
+    fault_seam::FailNth(fault_seam::kOpendir, 1, EACCES);
+    EXPECT_EQ(FindNames(pattern), (Names{"error 5"}));
+}
+#endif
 
 TEST_F(FindFiles, FindDataCarriesSizeAndAttributes)
 {

@@ -40,6 +40,22 @@ std::string VersionOf(const char* path)
            std::to_string(LOWORD(record->dwFileVersionMS));
 }
 
+// GetFileVersionInfoA alone, without the size call before it.
+std::string CopyOfVersion(const char* path)
+{
+    char block[4096];
+    SetLastError(ERROR_SUCCESS);
+    if (GetFileVersionInfoA(path, 0, sizeof(block), block))
+        return "copied";
+    return "error " + std::to_string(GetLastError());
+}
+
+#ifdef _WIN32
+const bool kOnWine = true;
+#else
+const bool kOnWine = false;
+#endif
+
 // VerQueryValueA with no sub-block at all, against its answer for "\".
 std::string NullSubBlock(const std::string& dllPath)
 {
@@ -124,6 +140,16 @@ TEST_F(PlatformFacts, AnswersAsWindowsDoes)
              return VersionOf(kLibraryName);
          },
          "size 0, error 2"},
+        // The empty name and a folder's name name no file. Wine answers the
+        // empty name with ERROR_BAD_PATHNAME and a folder with
+        // ERROR_ACCESS_DENIED, where the native layer gives
+        // ERROR_FILE_NOT_FOUND for both (README, "Where the builds differ").
+        {"version of the empty name", [] { return VersionOf(""); },
+         kOnWine ? "size 0, error 161" : "size 0, error 2"},
+        {"version of a folder's name", [&] { return VersionOf(dir_.Win("SUB").c_str()); },
+         kOnWine ? "size 0, error 5" : "size 0, error 2"},
+        {"version copy of the empty name", [] { return CopyOfVersion(""); },
+         kOnWine ? "error 3" : "error 2"},
         {"VerQueryValueA with a null sub-block",
          [&] { return NullSubBlock(dir_.Win(kLibraryName)); }, "TRUE, as for \\"},
         {"FindFirstFileA at a drive's root", [] { return DotEntries("C:\\*"); }, "no dot entries"},
@@ -132,6 +158,93 @@ TEST_F(PlatformFacts, AnswersAsWindowsDoes)
     };
     for (const Fact& fact : facts)
         EXPECT_EQ(fact.observe(), fact.windows) << fact.about;
+}
+
+}  // namespace
+
+namespace {
+
+// What LZOpenFileA and LZCopy do with a device name, as the tool's [Files]
+// pass writes a target and reads a source: "takes the data" (opened, the
+// 7 bytes written, no file made), "a file" (an ordinary file of that name),
+// or "refused, error N"; then, read as a source, "not found" or "read".
+std::string DeviceOutcome(const ScratchDir& dir, const std::string& name)
+{
+    size_t namesBefore = test_support::HostFolderNames(dir.Host()).size();
+    OFSTRUCT record = {};
+    INT source = LZOpenFileA((LPSTR)dir.Win("SRC.TXT").c_str(), &record, OF_READ);
+    record = {};
+    SetLastError(ERROR_SUCCESS);
+    INT target = LZOpenFileA((LPSTR)dir.Win(name).c_str(), &record,
+                             OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE);
+    std::string outcome;
+    if (target < 0) {
+        outcome = "refused, error " + std::to_string(GetLastError());
+    } else {
+        LONG copied = LZCopy(source, target);
+        LZClose(target);
+        bool made = test_support::HostFolderNames(dir.Host()).size() != namesBefore;
+        outcome = made          ? "a file"
+                  : copied == 7 ? "takes the data"
+                                : "copied " + std::to_string(copied);
+    }
+    LZClose(source);
+    record = {};
+    INT read = LZOpenFileA((LPSTR)dir.Win(name).c_str(), &record, OF_READ);
+    outcome += read < 0 ? "; not found" : "; read";
+    if (read >= 0)
+        LZClose(read);
+    for (const std::string& left : test_support::HostFolderNames(dir.Host()))
+        if (left != "SRC.TXT")
+            std::filesystem::remove(dir.Host(left));
+    return outcome;
+}
+
+// Device names as Windows has them, whatever the folder, with any extension
+// and trailing blanks or dots, as the Windows build meets them under Wine:
+// NUL takes the data; AUX and COM1 go to the first serial port (the data is
+// gone natively); the console is refused with ERROR_INVALID_HANDLE; a port
+// that is not there (the printer, COM2-9) with ERROR_FILE_NOT_FOUND. No
+// device is read as a source. Wine 8 makes COM0 and LPT0 ordinary files;
+// Windows reserves them, and natively they are ports that are not there.
+TEST(PlatformDevices, DeviceNamesAsWindowsHasThem)
+{
+    ScratchDir dir;
+    dir.Write("SRC.TXT", "hello\r\n");
+    // Wine's COM1 is the host's first serial port, where there is one.
+    const bool serialPort = !kOnWine || FindNames("Z:\\dev\\ttyS0").count("ttyS0") == 1;
+    const std::string serial =
+        serialPort ? "takes the data; not found" : "refused, error 2; not found";
+    struct Row {
+        const char* name;
+        std::string outcome;
+    } rows[] = {
+        {"NUL", "takes the data; not found"},
+        {"NUL.TXT", "takes the data; not found"},
+        {"nul ", "takes the data; not found"},
+        {"Nul.tx.", "takes the data; not found"},
+        {"CON", "refused, error 6; not found"},
+        {"CON.TXT", "refused, error 6; not found"},
+        {"CONIN$", "refused, error 6; not found"},
+        {"CONOUT$", "refused, error 6; not found"},
+        {"PRN", "refused, error 2; not found"},
+        {"PRN.TXT", "refused, error 2; not found"},
+        {"LPT1", "refused, error 2; not found"},
+        {"LPT1.TXT", "refused, error 2; not found"},
+        {"lpt9", "refused, error 2; not found"},
+        {"COM2", "refused, error 2; not found"},
+        {"COM9.LOG", "refused, error 2; not found"},
+        {"AUX", serial},
+        {"AUX.TXT", serial},
+        {"COM1", serial},
+        {"COM1 .LOG", serial},
+        {"COM0", kOnWine ? "a file; read" : "refused, error 2; not found"},
+        {"LPT0", kOnWine ? "a file; read" : "refused, error 2; not found"},
+        {"CONSOLE", "a file; read"},
+        {"COM10", "a file; read"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(DeviceOutcome(dir, row.name), row.outcome) << row.name;
 }
 
 }  // namespace

@@ -263,6 +263,10 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
             *error = ERROR_INVALID_NAME;
             return false;
         }
+        if (AnsiToUtf8(parts[i].c_str()).size() > NAME_MAX) {
+            *error = ERROR_FILENAME_EXCED_RANGE;  // as Wine answers a name of 300
+            return false;
+        }
         std::string entry;
         bool plainFolder = false;
         switch (FindNameInFolder(resolved, parts[i], throughLink, entry, &plainFolder)) {

@@ -94,6 +94,11 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
                   bool* existed, std::string* fullPath)
 {
     *existed = false;
+    if (Device device = DeviceOfName(winPath); device != Device::None) {
+        if (fullPath != NULL)
+            *fullPath = winPath;
+        return OpenDevice(device, error);
+    }
     bool mayCreate =
         disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     std::string host;

@@ -1,5 +1,6 @@
 // kernel32's directory search: FindFirstFileA, FindNextFileA, FindClose.
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -90,7 +91,9 @@ bool NameOrder(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
 // FindFirstFileA: the entries of one directory that match the last component
 // of `lpFileName`, in name order as NTFS returns them. A search with no match
 // fails with ERROR_FILE_NOT_FOUND; a missing directory with
-// ERROR_PATH_NOT_FOUND.
+// ERROR_PATH_NOT_FOUND, a file in the directory's place with
+// ERROR_INVALID_NAME, a directory that cannot be listed with
+// ERROR_ACCESS_DENIED, as Wine answers the Windows build.
 extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
 {
     if (lpFileName == NULL || *lpFileName == '\0') {
@@ -108,15 +111,20 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
         return INVALID_HANDLE_VALUE;
     }
 
+    // The folder's own failures as Windows reports them: a folder that is
+    // not there is a missing path, a file named as a folder an invalid
+    // name, a folder that cannot be listed access denied.
     DWORD error;
     std::string hostDir;
     if (!layer::ToHostPath(directory.c_str(), layer::Lookup::Existing, hostDir, &error)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        SetLastError(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
         return INVALID_HANDLE_VALUE;
     }
     DIR* listing = sys::Opendir(hostDir.c_str());
     if (listing == NULL) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        SetLastError(errno == ENOENT    ? ERROR_PATH_NOT_FOUND
+                     : errno == ENOTDIR ? ERROR_INVALID_NAME
+                                        : layer::ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
 

@@ -68,6 +68,24 @@ void NoteNameRemoved(const std::string& hostPath);
 // changes to it cannot be watched), for those who keep what the links say.
 unsigned long DriveLinksVersion();
 
+// ---- Device names (device_names.cpp) -------------------------------------
+
+enum class Device {
+    None,     // an ordinary name
+    Sink,     // NUL, AUX, COM1: takes the data, which goes nowhere
+    Console,  // CON, CONIN$, CONOUT$: not a file to open
+    Absent    // PRN, LPT0-9, COM0, COM2-9: a port that is not there
+};
+
+// The device the last component of a Win32 path names (src/winrules'
+// rule: any extension, trailing blanks and dots), or Device::None.
+Device DeviceOfName(LPCSTR winPath);
+
+// Opens a device as Windows under Wine does: a descriptor of /dev/null for
+// a sink, else -1 with *error ERROR_INVALID_HANDLE (the console) or
+// ERROR_FILE_NOT_FOUND (a port that is not there).
+int OpenDevice(Device device, DWORD* error);
+
 // ---- Files (kernel_files.cpp) --------------------------------------------
 
 // Read-only is the absence of the owner's write bit, and the layer enforces

@@ -146,6 +146,14 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
         return LZERROR_BADINHANDLE;
     }
     bool create = (wStyle & OF_CREATE) != 0;
+    // OpenFile reads no device (NUL, COM1): not found and no prompt, as
+    // under Wine.
+    if (!create && (wStyle & 3) == OF_READ &&
+        layer::DeviceOfName(lpFileName) != layer::Device::None) {
+        FillOfStruct(lpReOpenBuf, lpFileName, std::string(), ERROR_FILE_NOT_FOUND);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return LZERROR_BADINHANDLE;
+    }
     DWORD error = ERROR_SUCCESS;
     int fd;
     std::string full;
@@ -158,6 +166,7 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
     }
     if (fd < 0 && error == ERROR_ACCESS_DENIED && IsOtherThanFile(lpFileName))
         error = ERROR_FILE_NOT_FOUND;  // OpenFile's answer for a FIFO or device, under Wine
+
     WORD share = wStyle & 0x70;
     if (fd >= 0 && share != OF_SHARE_COMPAT && share != OF_SHARE_DENY_NONE)
         layer::HoldAgainstChange(fd, share != OF_SHARE_DENY_READ, true, false);

@@ -1,0 +1,59 @@
+// Windows' device names (CON, NUL, COM1, ...) where a file name is opened:
+// Windows opens the device, whatever folder the name is in and whatever its
+// extension. The native layer gives the outcome the Windows build gets under
+// Wine for each (docs/behaviour.md, "Device names"): a device that takes the
+// data (NUL, and AUX and COM1, the first serial port) is a sink that
+// discards it; the console cannot be opened as a file; a port that is not
+// there (PRN and LPT0-9, COM0 and COM2-9) is not found.
+#include <errno.h>
+#include <fcntl.h>
+
+#include "platform/posix/layer.h"
+#include "winrules/win_names.h"
+
+namespace layer {
+namespace {
+
+// The name's letters before its extension, trailing blanks dropped, in
+// capitals, with a superscript digit as its digit.
+std::string DeviceBase(const char* name)
+{
+    std::string base(name, strcspn(name, "."));
+    base.resize(TrimmedNameLength(base.c_str(), base.size()));
+    for (char& c : base) {
+        unsigned char u = (unsigned char)c;
+        c = u == 0xB9 ? '1' : u == 0xB2 ? '2' : u == 0xB3 ? '3' : UpperAscii(c);
+    }
+    return base;
+}
+
+}  // namespace
+
+Device DeviceOfName(LPCSTR winPath)
+{
+    const char* name = winPath;
+    for (const char* p = winPath; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/' || (p == winPath + 1 && *p == ':'))
+            name = p + 1;
+    if (!IsWindowsDeviceName(name))
+        return Device::None;
+    std::string base = DeviceBase(name);
+    if (base == "NUL" || base == "AUX" || base == "COM1")
+        return Device::Sink;
+    if (base == "CON" || base == "CONIN$" || base == "CONOUT$")
+        return Device::Console;
+    return Device::Absent;
+}
+
+int OpenDevice(Device device, DWORD* error)
+{
+    if (device == Device::Sink) {
+        int fd = sys::Open("/dev/null", O_RDWR | O_CLOEXEC, 0);
+        *error = fd >= 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+        return fd;
+    }
+    *error = device == Device::Console ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND;
+    return -1;
+}
+
+}  // namespace layer
