@@ -136,6 +136,31 @@ LSTINST_DISKS="$work/disks/DISK1:$work/disks/DISK2" LSTINST_ANSWERS=r \
   install_and_compare "$work/disks/DISK1" DISKS "App.exe BIG1.BIN BIG2.BIN ${installed#App.exe }"
 grep -q '"kind":"disk","drive":"A:","disk":2' "$work/DISKS.log" || fail "no disk change in the box log"
 
+# Retry after the last disk inserts the first again; a drive that is a
+# folder of its own, or a link outside the set (z: to /), is never changed.
+mkdir -p "$work/ring/ONE" "$work/ring/TWO" "$work/RING"
+cp "$work/disks/DISK1/lstinst" "$work/ring/ONE/"
+printf '[Files]\r\nNONE.TX_=1 NONE.TXT\r\n' >"$work/ring/ONE/SETUP.LST"
+ln -sfn "$work/ring/ONE" "$WINEPREFIX/dosdevices/a:"
+ln -sfn "$work/RING" "$WINEPREFIX/dosdevices/d:"
+LSTINST_DISKS="$work/ring/ONE:$work/ring/TWO" LSTINST_ANSWERS=rrc LSTINST_BOXLOG="$work/ring.log" \
+  "$work/ring/ONE/lstinst" '/LA:\SETUP.LST' '/DD:\' </dev/null 2>/dev/null
+[ "$(grep -o '"disk":[0-9]' "$work/ring.log" | tr '\n' ' ')" = '"disk":2 "disk":1 ' ] ||
+  fail "the disks after the last: $(cat "$work/ring.log")"
+mkdir "$WINEPREFIX/dosdevices/b:" && cp "$work/ring/ONE/lstinst" "$work/ring/ONE/SETUP.LST" "$WINEPREFIX/dosdevices/b:/"
+mkdir "$work/zonly" && cp "$work/ring/ONE/lstinst" "$work/ring/ONE/SETUP.LST" "$work/zonly/"
+for drive in 'b:' 'z:'; do
+  program="$WINEPREFIX/dosdevices/b:/lstinst" list='B:\SETUP.LST'
+  [ "$drive" = 'z:' ] && program="$work/zonly/lstinst" list="Z:$(printf '%s' "$work/zonly/SETUP.LST" | tr / '\\')"
+  rm -f "$work/drive.log"
+  LSTINST_DISKS="$work/ring/ONE:$work/ring/TWO" LSTINST_ANSWERS=rc LSTINST_BOXLOG="$work/drive.log" \
+    "$program" "/L$list" '/DD:\' </dev/null 2>/dev/null
+  grep -q '"kind":"prompt"' "$work/drive.log" && ! grep -q '"kind":"disk"' "$work/drive.log" ||
+    fail "drive $drive: $(cat "$work/drive.log")"
+done
+[ -d "$WINEPREFIX/dosdevices/b:" ] && [ ! -L "$WINEPREFIX/dosdevices/b:" ] &&
+  [ "$(readlink "$WINEPREFIX/dosdevices/z:")" = / ] || fail "a drive outside the set was changed"
+
 # An archive that does not fit where it stands waits for a file LZ32 opens,
 # which starts the next disk: the tool asks for a disk only for those.
 mkdir -p "$work/src3/pack"

@@ -47,17 +47,18 @@ std::string InsertNextDisk(LPCSTR winPath)
     char letter = (char)tolower((unsigned char)winPath[0]);
     std::string link = PrefixDir() + "/dosdevices/" + letter + ":";
     struct stat st;
-    if (sys::Lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        return std::string();  // a folder of its own, not a drive one can change
+    if (sys::Lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::string();  // no drive, or a folder of its own: nothing to insert
 
+    // Only a drive that holds a disk of the set takes the next one: the
+    // others (C:, Z: and the like) stay as they are.
     std::string current = Resolved(link);
-    size_t next = 0;
-    for (size_t i = 0; i < disks.size(); ++i) {
-        if (!current.empty() && Resolved(disks[i]) == current) {
+    size_t next = disks.size();
+    for (size_t i = 0; i < disks.size() && next == disks.size(); ++i)
+        if (!current.empty() && Resolved(disks[i]) == current)
             next = (i + 1) % disks.size();
-            break;
-        }
-    }
+    if (next == disks.size())
+        return std::string();
     std::string folder = Resolved(disks[next]);
     std::string temp = link + ".next";
     sys::Unlink(temp.c_str());

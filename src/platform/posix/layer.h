@@ -189,8 +189,9 @@ void AppendBoxLog(const std::string& jsonLine);
 
 // With LSTINST_DISKS=DIR1:DIR2:..., the Retry of the prompt for `winPath`
 // inserts the next disk of the set into its drive, as a user would: the
-// drive's link <prefix>/dosdevices/x: is pointed at the folder after the one
-// it points at (the first after the last, or when it points elsewhere).
+// drive's link <prefix>/dosdevices/x:, when it points at a disk of the set,
+// is pointed at the next one (the first after the last). Any other drive is
+// left as it is.
 // Each change is logged as {"kind":"disk","drive":"A:","disk":2,"path":...}.
 // Returns the line that tells the user, or nothing when no disk changed.
 std::string InsertNextDisk(LPCSTR winPath);
