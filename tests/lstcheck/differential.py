@@ -172,9 +172,14 @@ def expected_files(plan, medium, members_of, tools):
         if p["pass"] == "runtime" or p["kind"] == "device":
             continue
         if p["kind"] == "lsz":
-            for name, content in members_of.get(p["source"], {}).items():
-                data = content.encode("latin-1") if isinstance(content, str) else content
-                want["APP/" + name.upper()] = len(data)
+            # The plan's members, which must be the archive's as it was made.
+            made = {name.upper(): len(c.encode("latin-1") if isinstance(c, str) else c)
+                    for name, c in members_of.get(p["source"], {}).items()}
+            listed = {m["name"].upper(): m["size"] for m in p["members"] or []}
+            if listed != made:
+                want["(members of %s: plan %s, archive %s)" % (p["source"], listed, made)] = 0
+            for name, size in listed.items():
+                want["APP/" + name] = size
             continue
         want[resolve(p["target"])] = p["size"]
     return want

@@ -5,7 +5,7 @@ import re
 
 DEF = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lstcheck",
                    "finding_codes.def")
-_ROW = re.compile(r'^LSTCHECK_FINDING\(\s*\w+\s*,\s*"([^"]+)"\s*,\s*SEVERITY_(\w+)\s*,\s*"([^"]*)"\s*\)',
+_ROW = re.compile(r'^LSTCHECK_FINDING\(\s*\w+\s*,\s*"([^"]+)"\s*,\s*FINDING_(ERROR|WARNING|INFO)\s*,\s*"([^"]*)"\s*\)',
                   re.M)
 
 

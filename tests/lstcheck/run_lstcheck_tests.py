@@ -169,6 +169,9 @@ def check_clean_plan(plan, build):
     want = WINE_CLEAN_PLAN if build == "wine" else CLEAN_PLAN
     if got != want:
         problems.append("plan differs:\n  got:  %s\n  want: %s" % (got, want))
+    members = {p["source"]: p["members"] for p in plan}
+    if members.get("HELP.LSZ") != [{"name": "INTRO.TXT", "size": 7}, {"name": "USAGE.TXT", "size": 7}]:
+        problems.append("the archive's members differ: %s" % members.get("HELP.LSZ"))
     sizes = {p["source"]: p["size"] for p in plan}
     if sizes.get("README.TXT") != 8 or sizes.get("DATA.BI_") != 6000 or sizes.get("HELP.LSZ"):
         problems.append("plan sizes differ: %s" % sizes)

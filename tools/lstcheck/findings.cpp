@@ -36,8 +36,8 @@ const char* FindingSummary(FindingCode code)
 const char* SeverityName(Severity severity)
 {
     switch (severity) {
-    case SEVERITY_ERROR: return "error";
-    case SEVERITY_WARNING: return "warning";
+    case FINDING_ERROR: return "error";
+    case FINDING_WARNING: return "warning";
     default: return "info";
     }
 }
@@ -61,7 +61,7 @@ std::vector<Finding> Findings::Sorted() const
 bool Findings::HasErrors() const
 {
     for (const Finding& f : found_)
-        if (FindingSeverity(f.code) == SEVERITY_ERROR)
+        if (FindingSeverity(f.code) == FINDING_ERROR)
             return true;
     return false;
 }

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_INFO };
+enum Severity { FINDING_ERROR, FINDING_WARNING, FINDING_INFO };
 
 enum FindingCode {
 #define LSTCHECK_FINDING(id, name, severity, summary) id,

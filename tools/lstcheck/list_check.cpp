@@ -168,7 +168,7 @@ public:
 
 private:
     bool CheckSource(const Entry& entry, const std::string& sourcePath);
-    bool CheckArchiveEntry(const Entry& entry);
+    bool CheckArchiveEntry(const Entry& entry, PlanEntry& planned);
     bool ExtractorReady(const Entry& entry);
     bool CheckTarget(const Entry& entry, const std::string& sourcePath, PlanEntry& planned);
     bool CheckTargetInDest(const Entry& entry, const std::string& sourcePath);
@@ -252,7 +252,7 @@ void EntryChecker::CheckRuntimeDll(UINT packedId, UINT unpackedId, std::vector<P
                           " of the system directory as it is");
         return;
     }
-    PlanEntry planned{"runtime", 0, packed, unpacked, KIND_PLAIN, false, 0, true, {}};
+    PlanEntry planned{"runtime", 0, packed, unpacked, KIND_PLAIN, false, 0, true, {}, false, {}};
     if (PathFits(findings_, 0, "source", probePath, LZ_PATH_LIMIT, WHY_LZ32) &&
         ExpandSource(0, packed, probePath, planned)) {
         Decide(unpacked, true, planned.system);
@@ -312,15 +312,24 @@ bool EntryChecker::ExtractorReady(const Entry& entry)
     }
 }
 
-bool EntryChecker::CheckArchiveEntry(const Entry& entry)
+bool EntryChecker::CheckArchiveEntry(const Entry& entry, PlanEntry& planned)
 {
     if (!ExtractorReady(entry))
         return false;
     std::string sourcePath = Join(folders_.medium, entry.source);
     if (!CheckSource(entry, sourcePath))
         return false;
-    if (extractor_.state == EXTRACTOR_OTHER_BUILD)
-        return true;  // the other build's lstcheck asks it
+    std::string reason;
+    int read = ReadArchiveMembers(sourcePath, planned.members, reason);
+    if (read == ARCHIVE_READ_DAMAGED) {
+        findings_.Add(FOUND_DAMAGED_ARCHIVE, entry.line, reason);
+        return false;
+    }
+    // An LSZ archive is the project's reader's to judge; another format,
+    // the extractor's, asked only to check it.
+    planned.membersKnown = read == ARCHIVE_READ_LSZ;
+    if (planned.membersKnown || extractor_.state == EXTRACTOR_OTHER_BUILD)
+        return true;
     if (!CheckArchive(extractor_, folders_.medium.c_str(), archiveOutDir_.c_str(),
                       entry.source.c_str())) {
         findings_.Add(
@@ -462,6 +471,8 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
                         false,
                         0,
                         false,
+                        {},
+                        false,
                         {}};
     if (!entry.fits) {
         findings_.Add(FOUND_NAME_TOO_LONG, entry.line,
@@ -471,7 +482,7 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
     }
     if (IsExtractorEntry(entry.source.c_str())) {
         planned.kind = KIND_LSZ;
-        return CheckArchiveEntry(entry);
+        return CheckArchiveEntry(entry, planned);
     }
 
     // The tool opens the source first: a missing one fails the entry whatever

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_members.h"
 #include "findings.h"
 #include "list_lines.h"
 #include "medium_probe.h"
@@ -34,6 +35,8 @@ struct PlanEntry {
     DWORD size;
     bool toSystem;  // offered to the system directory
     SystemDecision system;
+    bool membersKnown;  // an LSZ archive read with the project's reader
+    std::vector<ArchiveMemberInfo> members;
 };
 
 // Checks the list's pieces against the medium into `findings` and `plan`.

@@ -72,11 +72,21 @@ void WriteJson(FILE* out, const std::string& listName, const std::string& medium
                      Version(p.system.installedHasVersion, p.system.installedVersion) +
                      ", \"new\": " + Version(p.system.newHasVersion, p.system.newVersion) +
                      ", \"decision\": \"" + DecisionName(p.system.decision) + "\"}";
+        std::string members = "null";
+        if (p.membersKnown) {
+            members = "[";
+            for (size_t m = 0; m < p.members.size(); ++m)
+                members += std::string(m ? ", " : "") +
+                           "{\"name\": " + JsonString(p.members[m].name) +
+                           ", \"size\": " + std::to_string(p.members[m].size) + "}";
+            members += "]";
+        }
         fprintf(out,
                 "%s\n  {\"pass\": \"%s\", \"line\": %d, \"source\": %s, \"target\": %s, "
-                "\"kind\": \"%s\", \"size\": %s, \"system\": %s}",
+                "\"kind\": \"%s\", \"size\": %s, \"system\": %s, \"members\": %s}",
                 i ? "," : "", p.pass, p.line, JsonString(p.source).c_str(),
-                JsonString(p.target).c_str(), p.kind, size.c_str(), system.c_str());
+                JsonString(p.target).c_str(), p.kind, size.c_str(), system.c_str(),
+                members.c_str());
     }
     fprintf(out, "]}\n");
 }

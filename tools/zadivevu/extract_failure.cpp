@@ -86,6 +86,34 @@ void DescribeProblem(MessageText& m, ArchiveProblem problem, const FailureSubjec
 
 }  // namespace
 
+bool ProblemNamesMember(ArchiveProblem problem)
+{
+    switch (problem) {
+    case ARCHIVE_BAD_NAME:
+    case ARCHIVE_DUPLICATE_NAME:
+    case ARCHIVE_MEMBER_CUT_SHORT:
+    case ARCHIVE_MEMBER_CHECKSUM:
+    case ARCHIVE_CHANGED:
+    case ARCHIVE_WRITE_FAILED:
+    case ARCHIVE_REPLACE_FAILED:
+    case ARCHIVE_PATH_TOO_LONG:
+    case ARCHIVE_OVERWRITES_ITSELF: return true;
+    default: return false;
+    }
+}
+
+void FormatExtractFailure(LPSTR text, int size, ArchiveProblem problem,
+                          const FailureSubject& subject)
+{
+    MessageText message;
+    DescribeProblem(message, problem, subject);
+    int i = 0;
+    for (; i < size - 1 && message.text[i] != '\0'; ++i)
+        text[i] = message.text[i];
+    if (size > 0)
+        text[i] = '\0';
+}
+
 void ShowExtractFailure(HWND owner, ArchiveProblem problem, const FailureSubject& subject)
 {
     MessageText message;

@@ -14,6 +14,13 @@ struct FailureSubject {
     LPCSTR outputPath;
 };
 
+// Whether the box for `problem` names the member concerned.
+bool ProblemNamesMember(ArchiveProblem problem);
+
+// The text of that box, cut to `size` bytes with its NUL.
+void FormatExtractFailure(LPSTR text, int size, ArchiveProblem problem,
+                          const FailureSubject& subject);
+
 // Shows one OK box under "Extractor" that says what went wrong.
 void ShowExtractFailure(HWND owner, ArchiveProblem problem, const FailureSubject& subject);
 

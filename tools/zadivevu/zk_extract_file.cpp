@@ -178,22 +178,6 @@ ArchiveProblem WriteMembers(LPCSTR archivePath, LPCSTR destDir, const ArchiveTab
     return problem;
 }
 
-bool NamesTheMember(ArchiveProblem problem)
-{
-    switch (problem) {
-    case ARCHIVE_BAD_NAME:
-    case ARCHIVE_DUPLICATE_NAME:
-    case ARCHIVE_MEMBER_CUT_SHORT:
-    case ARCHIVE_MEMBER_CHECKSUM:
-    case ARCHIVE_CHANGED:
-    case ARCHIVE_WRITE_FAILED:
-    case ARCHIVE_REPLACE_FAILED:
-    case ARCHIVE_PATH_TOO_LONG:
-    case ARCHIVE_OVERWRITES_ITSELF: return true;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
@@ -225,7 +209,7 @@ ZK_EXPORT LONG WINAPI ZKExtractFile(HWND owner, LPCSTR sourceDir, LPCSTR destDir
     if (problem == ARCHIVE_OK)
         return 1;
 
-    if (NamesTheMember(problem) && badMember < table.count)
+    if (ProblemNamesMember(problem) && badMember < table.count)
         subject.memberName = table.members[badMember].name;
     subject.outputPath = outPath;
     ShowExtractFailure(owner, problem, subject);
