@@ -38,6 +38,9 @@ class Case:
     dest: Optional[List[str]] = None  # --dest names a folder DEST with these subfolders
     dest_missing: bool = False  # --dest names a folder that does not exist
     native_only: str = ""  # why the case runs on the native build only
+    disks: Optional[List[Dict[str, object]]] = None  # disks 2, 3...: --disk for each, disk 1 first
+    disk_size: str = ""  # --disk-size
+    want_disk: Dict[Tuple[str, int], int] = field(default_factory=dict)  # the disk a finding names
 
 
 # Medium entries made by the test itself rather than written as bytes.
@@ -133,6 +136,20 @@ CASES = [
          medium={"ZADIVEVU.DLL": None}),
     Case("other_build_extractor", files("HELP.LSZ=1", "README.TXT 1 README.TXT"),
          [("other-build-extractor", 0)], medium={"ZADIVEVU.DLL": OTHER_BUILD_LIBRARY}),
+    Case("disk_set_source_on_disk_2", files("README.TXT 1 README.TXT", "EXTRA.TXT 1 EXTRA.TXT",
+                                            "HELP.LSZ=1"), [],
+         disks=[{"EXTRA.TXT": "extra\r\n", "HELP.LSZ": Lsz({"X.TXT": "x\r\n"})}],
+         medium={"HELP.LSZ": None}),
+    Case("disk_set_missing_everywhere", files("GONE.TXT 1 GONE.TXT"), [("missing-source", 2)],
+         disks=[{"OTHER.TXT": "o\r\n"}]),
+    Case("disk_set_archive_on_a_disk_not_in_the_drive", files("README.TXT 1 R.TXT", "ARC.LSZ=1"),
+         [("missing-source", 3)], disks=[{"ARC.LSZ": Lsz({"X.TXT": "x\r\n"})}],
+         want_disk={("missing-source", 3): 2}),
+    Case("disk_full_clusters", files("README.TXT 1 README.TXT"), [("disk-full", 0)],
+         disk_size="4096", want_disk={("disk-full", 0): 1}),
+    Case("disk_full_root_entries", files("README.TXT 1 README.TXT"), [("disk-full", 0)],
+         disks=[{"F%03d.TXT" % i: "f" for i in range(230)}], disk_size="1.44M",
+         want_disk={("disk-full", 0): 2}),
     Case("mfcdll_not_swept", "[MFCDLL]\nREADME.TXT 1 README.TXT\nMFCX.DL_=1 SUB\\MFCX.DLL\n",
          [("mfcdll-not-swept", 2), ("mfcdll-not-swept", 3)]),
 ]

@@ -127,6 +127,14 @@ def check_case(case, runner, tools, work):
         for sub in [""] + case.dest:
             os.makedirs(os.path.join(folder, "DEST", sub), exist_ok=True)
         args += ["--dest", ("path", os.path.join(folder, "DEST"))]
+    if case.disks is not None:
+        args += ["--disk", ("path", medium_dir)]
+        for n, disk in enumerate(case.disks, start=2):
+            disk_dir = os.path.join(folder, "DISK%d" % n)
+            materialise_files(disk_dir, disk, tools, runner.build)
+            args += ["--disk", ("path", disk_dir)]
+    if case.disk_size:
+        args += ["--disk-size", case.disk_size]
     if case.dest_missing:
         args += ["--dest", ("path", os.path.join(folder, "NO-SUCH-DEST"))]
     code, out, err = runner.run(args + [("path", os.path.join(medium_dir, "SETUP.LST"))],
@@ -141,6 +149,10 @@ def check_case(case, runner, tools, work):
         problems.append("findings differ:\n  got:  %s\n  want: %s\n  %s" % (
             got, sorted(case.want), "\n  ".join(f["message"] for f in report["findings"])))
     for f in report["findings"]:
+        want_disk = case.want_disk.get((f["code"], f["line"]))
+        if want_disk is not None and f["disk"] != want_disk:
+            problems.append("%s at %d names disk %s, want %d" % (f["code"], f["line"], f["disk"],
+                                                                  want_disk))
         if SEVERITY.get(f["code"]) != f["severity"]:
             problems.append("%s has severity %s" % (f["code"], f["severity"]))
     want_code = 1 if any(SEVERITY[c] == "error" for c, _ in case.want) else 0

@@ -44,10 +44,11 @@ const char* SeverityName(Severity severity)
 
 void Findings::Add(FindingCode code, int line, const std::string& message)
 {
-    std::string key = std::to_string(code) + ":" + std::to_string(line) + ":" + message;
+    std::string key = std::to_string(code) + ":" + std::to_string(line) + ":" +
+                      std::to_string(disk_) + ":" + message;
     if (!seen_.insert(key).second)
         return;
-    found_.push_back(Finding{code, line, message});
+    found_.push_back(Finding{code, line, message, disk_});
 }
 
 std::vector<Finding> Findings::Sorted() const

@@ -27,6 +27,7 @@ struct Finding {
     FindingCode code;
     int line;  // 0: the medium as a whole
     std::string message;
+    int disk;  // from 1, the disk of a set the finding is about; 0: none
 };
 
 class Findings {
@@ -34,13 +35,17 @@ public:
     // Adds a finding; the same finding again is dropped, so that a line cut
     // into pieces is reported once.
     void Add(FindingCode code, int line, const std::string& message);
+    // The disk of a set that the findings added from now on are about (0:
+    // none), so that a check need not pass it to every Add.
+    void SetDisk(int disk) { disk_ = disk; }
     // Findings ordered by line; those of one line in the order found.
     std::vector<Finding> Sorted() const;
     bool HasErrors() const;
 
 private:
     std::vector<Finding> found_;
-    std::unordered_set<std::string> seen_;  // code, line and message of each
+    std::unordered_set<std::string> seen_;  // code, line, disk and message of each
+    int disk_ = 0;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "messages/string_ids.h"
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
+#include "disk_set.h"
 #include "host_io.h"
 #include "target_names.h"
 #include "winrules/win_names.h"
@@ -161,18 +162,25 @@ public:
 
     // Checks one entry; true when the tool would install it, false when it
     // fails there and its pass stops.
-    bool CheckEntry(const Entry& entry, PlanEntry& planned);
+    bool CheckEntry(const Entry& entry, PlanEntry& planned)
+    {
+        bool installs = CheckEntryOnDisk(entry, planned);
+        findings_.SetDisk(0);
+        return installs;
+    }
 
     // Set when lstcheck itself failed (its scratch folder): the reason.
     const std::string& Trouble() const { return trouble_; }
 
 private:
+    bool CheckEntryOnDisk(const Entry& entry, PlanEntry& planned);
     bool CheckSource(const Entry& entry, const std::string& sourcePath);
     bool CheckArchiveEntry(const Entry& entry, PlanEntry& planned);
     bool ExtractorReady(const Entry& entry);
     bool CheckTarget(const Entry& entry, const std::string& sourcePath, PlanEntry& planned);
     bool CheckTargetInDest(const Entry& entry, const std::string& sourcePath);
     int ProbeTargetName(const std::string& target);
+    bool FindSource(const Entry& entry, bool lzOpens, std::string& sourcePath);
     bool ExpandSource(int line, const std::string& name, const std::string& path,
                       PlanEntry& planned);
     bool SweepTakes(const std::string& target);
@@ -193,7 +201,34 @@ private:
     // System DLLs as the run-time refresh leaves them for the sweep.
     std::map<std::string, InstalledFile> refreshed_;
     std::string trouble_;
+    int inDrive_ = 1;  // the disk of a set that the drive holds
 };
+
+// The folder that holds the entry's source: the medium, or the disk of the
+// set that does, whose findings then name it. LZ32's prompt asks for the
+// disk of a file it opens; an archive goes to the extractor, which asks for
+// none, so it must lie on the disk in the drive.
+bool EntryChecker::FindSource(const Entry& entry, bool lzOpens, std::string& sourcePath)
+{
+    sourcePath = Join(folders_.medium, entry.source);
+    if (folders_.disks.size() < 2 || entry.source.empty())
+        return true;
+    int disk = DiskHolding(folders_.disks, entry.source);
+    if (disk == 0)
+        return true;  // missing from every disk: CheckSource says so
+    findings_.SetDisk(disk);
+    sourcePath = Join(folders_.disks[disk - 1], entry.source);
+    if (lzOpens)
+        inDrive_ = disk;
+    else if (disk != inDrive_) {
+        findings_.Add(FOUND_MISSING_SOURCE, entry.line,
+                      entry.source + " lies on disk " + std::to_string(disk) + ", but disk " +
+                          std::to_string(inDrive_) +
+                          " is in the drive: the extractor asks for no other disk");
+        return false;
+    }
+    return true;
+}
 
 // The version rule for `name` against the system directory as the run has it
 // by then: the sweep meets what the run-time refresh copied there.
@@ -276,7 +311,10 @@ bool EntryChecker::CheckSource(const Entry& entry, const std::string& sourcePath
         return false;
     }
     if (kind != PATH_IS_FILE || !FileExists(sourcePath.c_str())) {
-        findings_.Add(FOUND_MISSING_SOURCE, entry.line, entry.source + " is not on the medium");
+        findings_.Add(
+            FOUND_MISSING_SOURCE, entry.line,
+            entry.source + (folders_.disks.size() < 2 ? " is not on the medium"
+                                                      : " is not on any disk of the set"));
         return false;
     }
     return true;
@@ -316,8 +354,8 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry, PlanEntry& planned)
 {
     if (!ExtractorReady(entry))
         return false;
-    std::string sourcePath = Join(folders_.medium, entry.source);
-    if (!CheckSource(entry, sourcePath))
+    std::string sourcePath;
+    if (!FindSource(entry, false, sourcePath) || !CheckSource(entry, sourcePath))
         return false;
     std::string reason;
     int read = ReadArchiveMembers(sourcePath, planned.members, reason);
@@ -330,7 +368,7 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry, PlanEntry& planned)
     planned.membersKnown = read == ARCHIVE_READ_LSZ;
     if (planned.membersKnown || extractor_.state == EXTRACTOR_OTHER_BUILD)
         return true;
-    if (!CheckArchive(extractor_, folders_.medium.c_str(), archiveOutDir_.c_str(),
+    if (!CheckArchive(extractor_, FolderPart(sourcePath).c_str(), archiveOutDir_.c_str(),
                       entry.source.c_str())) {
         findings_.Add(
             FOUND_LSZ_REFUSED, entry.line,
@@ -461,7 +499,7 @@ bool EntryChecker::SweepTakes(const std::string& target)
     return matched;
 }
 
-bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
+bool EntryChecker::CheckEntryOnDisk(const Entry& entry, PlanEntry& planned)
 {
     planned = PlanEntry{entry.pass == PASS_MFCDLL ? "mfcdll" : "files",
                         entry.line,
@@ -487,7 +525,8 @@ bool EntryChecker::CheckEntry(const Entry& entry, PlanEntry& planned)
 
     // The tool opens the source first: a missing one fails the entry whatever
     // its target.
-    std::string sourcePath = Join(folders_.medium, entry.source);
+    std::string sourcePath;
+    FindSource(entry, true, sourcePath);
     if (!CheckSource(entry, sourcePath) ||
         !PathFits(findings_, entry.line, "source", sourcePath, LZ_PATH_LIMIT, WHY_LZ32))
         return false;

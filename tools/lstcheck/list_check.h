@@ -18,6 +18,10 @@ struct CheckFolders {
     std::string dest;          // the destination directory, when it is known; else empty
     std::string scratch;       // lstcheck's own, for expanded copies
     bool destMissing = false;  // `dest` was given but is no folder
+    // A disk set, disk 1 first (then `medium` is disk 1): sources may lie
+    // on any disk, and the tool's prompt for a missing file asks for the
+    // next. Empty for a medium of one folder.
+    std::vector<std::string> disks;
 };
 
 #define KIND_PLAIN "plain"

@@ -45,8 +45,9 @@ void WriteFindingLines(FILE* out, const std::string& listName, const std::vector
 {
     for (const Finding& f : found) {
         std::string where = listName + (f.line > 0 ? ":" + std::to_string(f.line) : "");
-        fprintf(out, "%s: %s: %s: %s\n", where.c_str(), SeverityName(FindingSeverity(f.code)),
-                FindingName(f.code), f.message.c_str());
+        std::string disk = f.disk > 0 ? "disk " + std::to_string(f.disk) + ": " : "";
+        fprintf(out, "%s: %s: %s: %s%s\n", where.c_str(), SeverityName(FindingSeverity(f.code)),
+                FindingName(f.code), disk.c_str(), f.message.c_str());
     }
 }
 
@@ -57,10 +58,12 @@ void WriteJson(FILE* out, const std::string& listName, const std::string& medium
             JsonString(mediumName).c_str());
     for (size_t i = 0; i < found.size(); ++i) {
         const Finding& f = found[i];
+        std::string disk = f.disk > 0 ? std::to_string(f.disk) : "null";
         fprintf(out,
-                "%s\n  {\"code\": \"%s\", \"severity\": \"%s\", \"line\": %d, \"message\": %s}",
+                "%s\n  {\"code\": \"%s\", \"severity\": \"%s\", \"line\": %d, \"disk\": %s, "
+                "\"message\": %s}",
                 i ? "," : "", FindingName(f.code), SeverityName(FindingSeverity(f.code)), f.line,
-                JsonString(f.message).c_str());
+                disk.c_str(), JsonString(f.message).c_str());
     }
     fprintf(out, "], \"plan\": [");
     for (size_t i = 0; i < plan.size(); ++i) {

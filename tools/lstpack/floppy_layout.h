@@ -4,28 +4,11 @@
 #ifndef LSTPACK_FLOPPY_LAYOUT_H
 #define LSTPACK_FLOPPY_LAYOUT_H
 
-#include <stdint.h>
-
 #include <string>
 #include <vector>
 
+#include "floppy_format.h"
 #include "medium_plan.h"
-
-struct FloppyFormat {
-    uint64_t clusterBytes;
-    uint64_t clusters;     // for files, once the FATs and the root folder are counted
-    unsigned rootEntries;  // the root folder's slots; the volume label takes one
-    int mformatSize;       // mformat -f's KiB, or 0 for a plain byte count
-};
-
-// 1.44M, 1.2M, 720K and 2.88M (measured with mformat and minfo), or a plain
-// count of bytes, taken as 512-byte clusters under a root folder of 224
-// entries. False with a sentence in `error`.
-bool ParseDiskSize(const std::string& text, FloppyFormat& format, std::string& error);
-
-// The root folder entries a file of this name takes: one, and its long
-// name's entries (13 characters each) unless it is an upper-case 8.3 name.
-unsigned RootEntriesFor(const std::string& ansiName);
 
 // Gives each file its disk (`disk`, from 1): the tool, the list, the
 // extractor and the run-time DLLs on disk 1, then the [MFCDLL] entries and
