@@ -61,7 +61,8 @@ bool ParseOptions(int argc, char** argv, LstcheckRequest& request, int* exitCode
             continue;
         }
         if (args.Value()[0] == '\0') {
-            std::string why = std::string("option '") + args.Spelling() + "' needs a value";
+            std::string why = std::string("option '") + args.Spelling() + "' needs a " +
+                              (args.Id() == OPT_DISK_SIZE ? "size" : "folder");
             *exitCode = args.Refuse(why.c_str());
             return false;
         }
