@@ -102,6 +102,18 @@ LSTPACK_WIN32_DIR="$work/win32" "$bin/lstpack" medium "$src" -o "$work/w32" $opt
 cmp -s "$work/win32/LSTINST.EXE" "$work/w32/LSTINST.EXE" && cmp -s "$work/win32/ZADIVEVU.DLL" "$work/w32/ZADIVEVU.DLL" ||
   fail "the Windows medium's tool and extractor"
 
+# Without LSTPACK_WIN32_DIR, a build tree's Windows build (build/win32/bin
+# beside build/native/bin); its extractor's archives are checked with the
+# native twin, so the check is clean.
+if [ -f "$bin/../../win32/bin/LSTINST.EXE" ]; then
+  "$bin/lstpack" medium "$src" -o "$work/tree" $options >"$work/stdout" 2>"$work/stderr" ||
+    fail "a medium of the build tree's Windows build: $(cat "$work/stdout" "$work/stderr")"
+  cmp -s "$bin/../../win32/bin/LSTINST.EXE" "$work/tree/LSTINST.EXE" &&
+    cmp -s "$bin/../../win32/bin/ZADIVEVU.DLL" "$work/tree/ZADIVEVU.DLL" || fail "the build tree's Windows programs"
+else
+  echo "skipped the build tree's Windows programs: $bin/../../win32/bin has no LSTINST.EXE"
+fi
+
 # ---- A 1.44 MB disk set -------------------------------------------------------
 # A build with sanitizers makes a tool larger than any floppy.
 if [ "$(wc -c <"$work/out/lstinst")" -gt 1000000 ]; then
