@@ -103,8 +103,8 @@ cmp -s "$work/win32/LSTINST.EXE" "$work/w32/LSTINST.EXE" && cmp -s "$work/win32/
   fail "the Windows medium's tool and extractor"
 
 # Without LSTPACK_WIN32_DIR, a build tree's Windows build (build/win32/bin
-# beside build/native/bin); its extractor's archives are checked with the
-# native twin, so the check is clean.
+# beside build/native/bin); lstcheck reads its archives itself, so the check
+# is clean.
 if [ -f "$bin/../../win32/bin/LSTINST.EXE" ]; then
   "$bin/lstpack" medium "$src" -o "$work/tree" $options >"$work/stdout" 2>"$work/stderr" ||
     fail "a medium of the build tree's Windows build: $(cat "$work/stdout" "$work/stderr")"

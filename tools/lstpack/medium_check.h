@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-// Checks the medium whose files are the host paths `files` (on one or more
-// disks; SETUP.LST among them) as lstcheck checks one medium: they are
-// linked into the folder `viewDir` (made here, removed after) and checked
-// there. The Windows build's extractor does not load natively, so when the
-// medium's ZADIVEVU.DLL is a PE file its archives are checked with
-// `nativeExtractor`, the native twin built from the same sources. Findings
-// print on standard output as lstcheck prints them, under `shownList`.
-// Returns 0 without an error finding, 1 with one, 2 when the check could
-// not run.
-int CheckMediumFiles(const std::vector<std::string>& files, const std::string& viewDir,
-                     const std::string& nativeExtractor, const std::string& shownList);
+// Checks the medium in the host folders `disks` (one folder, or the disks
+// of a set, disk 1 first, whose format is `diskSize`) as lstcheck checks it:
+// its findings print on standard output as lstcheck prints them, under
+// `shownList`. Returns 0 without an error finding, 1 with one, 2 when the
+// check could not run (the reason on standard error).
+int CheckMedium(const std::vector<std::string>& disks, const std::string& diskSize,
+                const std::string& shownList);
 
 #endif

@@ -25,7 +25,6 @@ struct ToolFiles {
     std::string toolName;
     std::string tool;
     std::string extractor;
-    std::string nativeExtractor;  // for checking archives natively
 };
 
 std::string OwnFolder()
@@ -83,7 +82,6 @@ void FindToolFiles(const MediumOptions& options, ToolFiles& found,
     else if (!found.tool.empty())
         found.extractor =
             FindIn({found.tool.substr(0, found.tool.find_last_of('/'))}, extractorName);
-    found.nativeExtractor = FindIn(ToolFolders(true), extractorName);
 }
 
 bool IsNonEmptyFolder(const std::string& path, bool* exists)
@@ -151,10 +149,11 @@ bool TitleFor(const MediumOptions& options, std::string& title, std::vector<std:
     return ok;
 }
 
-// Moves the files into DISK1, DISK2... of `scratch` and writes the images.
+// Moves the files into DISK1, DISK2... of `scratch` (their folders go into
+// `folders`) and writes the images.
 bool SplitIntoDisks(std::vector<MediumFile>& files, const std::vector<int>& disk,
                     const FloppyFormat& format, bool images, const std::string& scratch,
-                    std::vector<std::string>& paths)
+                    std::vector<std::string>& folders)
 {
     int disks = disk.empty() ? 0 : disk.back();
     for (int n = 1; n <= disks; ++n) {
@@ -170,7 +169,7 @@ bool SplitIntoDisks(std::vector<MediumFile>& files, const std::vector<int>& disk
                 return false;
             onDisk.push_back(folder + "/" + name);
         }
-        paths.insert(paths.end(), onDisk.begin(), onDisk.end());
+        folders.push_back(folder);
         std::string label = "DISK" + std::to_string(n);
         if (images && !WriteFloppyImage(format, label, onDisk, scratch + "/" + label + ".IMG"))
             return false;
@@ -185,17 +184,16 @@ int Refuse(const std::vector<std::string>& refusals)
     return 1;
 }
 
-// Writes the medium into `scratch`; the host paths of its files go into
-// `paths`. Prints what failed and returns false.
+// Writes the medium into `scratch`; its folder, or those of its disks, go
+// into `folders`. Prints what failed and returns false.
 bool BuildInScratch(const MediumOptions& options, std::vector<MediumFile>& files,
                     const std::string& title, const std::string& scratch,
-                    std::vector<std::string>& paths)
+                    std::vector<std::string>& folders)
 {
     if (!WriteMediumFiles(files, title, options.nativeTool, scratch))
         return false;
     if (options.diskSize.empty()) {
-        for (const MediumFile& file : files)
-            paths.push_back(scratch + "/" + AnsiToUtf8(file.name));
+        folders.push_back(scratch);
         return true;
     }
     FloppyFormat format;
@@ -208,7 +206,7 @@ bool BuildInScratch(const MediumOptions& options, std::vector<MediumFile>& files
     }
     // The layout may have moved an entry; the list names them in its order.
     if (!WriteMediumList(files, title, scratch) ||
-        !SplitIntoDisks(files, disk, format, options.images, scratch, paths)) {
+        !SplitIntoDisks(files, disk, format, options.images, scratch, folders)) {
         Refuse({"cannot lay the disks out in " + scratch});
         return false;
     }
@@ -254,14 +252,14 @@ int MediumCommand(int argc, char** argv)
     mode_t mask = umask(0);
     umask(mask);
     chmod(scratch.c_str(), 0777 & ~mask);  // mkdtemp's folder is the owner's alone
-    std::vector<std::string> paths;
-    if (!BuildInScratch(options, files, title, scratch, paths)) {
+    std::vector<std::string> folders;
+    if (!BuildInScratch(options, files, title, scratch, folders)) {
         RemoveTree(scratch);
         return 1;
     }
     std::string shownList =
         options.outDir + (options.diskSize.empty() ? "" : "/DISK1") + "/SETUP.LST";
-    int check = CheckMediumFiles(paths, scratch + "/.check", tools.nativeExtractor, shownList);
+    int check = CheckMedium(folders, options.diskSize, shownList);
     if (!PlaceMedium(scratch, options.outDir)) {
         RemoveTree(scratch);
         return Refuse({"cannot put the medium in place of " + options.outDir});
