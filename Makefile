@@ -6,7 +6,7 @@ WIN32 := build/win32
 ASAN := build/asan
 CMAKE_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all native win32 asan demo check style deps bench fuzz clean
+.PHONY: all native win32 asan demo check style deps bench fuzz coverage clean
 
 all: native win32
 
@@ -61,6 +61,11 @@ bench: native win32
 	cmake --build $(NATIVE) --target bench_pack
 	bench/lstcheck_bench.py $(NATIVE)/bin $(NATIVE)/lstcheck-bench-work
 	tests/lstcheck/differential.py --build-dir $(NATIVE) --cases 2000 --seed 1616
+
+# The native tests with clang's source-based coverage, in build/coverage:
+# lines and branches per folder, the core's last (scripts/coverage).
+coverage: deps
+	scripts/coverage build/coverage $(JOBS)
 
 fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
