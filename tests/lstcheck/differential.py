@@ -40,7 +40,7 @@ MEMBERS = [{"INTRO.TXT": "intro\r\n"}, {"A.TXT": "a\r\n", "B.DAT": TEXTS[2]}]
 HOSTILE = ["A|B.TXT", "*.TXT", "C:\\ABS.TXT", "\\ROOT.TXT", "/SLASH.TXT", "..\\ESC.TXT",
            "X\\..\\..\\UP.TXT", "SUB\\IN.TXT", "NOSUB\\IN.TXT", "A\tB", "Q?.TXT", "NUL",
            "nul.txt", "AUX.TXT", "CON", "CON.LOG", "LPT1", "COM0", "PRN", "CONOUT$", "T.TXT.",
-           "SUB\\..\\BACK.TXT", ""]
+           "SUB\\..\\BACK.TXT", "", "COM1", "AUX", "COM5.DAT", "LPT2.TXT", "COM\xb9"]
 
 
 def make_source(rng, name, medium, members_of):
@@ -209,18 +209,14 @@ def check_case(seed, index, backend, tools, work):
         result = session.run()
     left = files_left(root)
     want = expected_files(report["plan"], medium, members_of, tools)
-    # ExpandFile writes its target before it tests the source's length: the
-    # target of the entry that fails on a damaged source may stay, partial.
-    partial = {resolve(t) for t in damaged_targets(report, medium)}
     for path, size in sorted(want.items()):
         if path not in left:
             problems.append("planned %s (%s bytes), the run left nothing there" % (path, size))
-        elif size is not None and left[path] != size and path not in partial:
+        elif size is not None and left[path] != size:
             problems.append("planned %s with %d bytes, the run left %d" % (path, size, left[path]))
+    # A damaged source leaves no partial file: installs are whole.
     for path in sorted(set(left) - set(want)):
-        if path not in partial:
-            problems.append("the run left %s (%d bytes), which is not in the plan"
-                            % (path, left[path]))
+        problems.append("the run left %s (%d bytes), which is not in the plan" % (path, left[path]))
     boxes = [b.text for b in result.boxes] + ["prompt for " + q.path for q in result.prompts]
     if p.returncode == 0 and boxes:
         problems.append("lstcheck called it clean, and the run showed %s" % boxes)
@@ -230,31 +226,6 @@ def check_case(seed, index, backend, tools, work):
         problems.append("list: %r" % medium["SETUP.LST"])
     shutil.rmtree(base, ignore_errors=True)
     return problems
-
-
-def split_target(line):
-    """The target name of an entry line, split as the tool splits it: the
-    source ends at a blank, tab or equals sign; then the middle word and the
-    target, each ended by a blank only."""
-    i = 0
-    while i < len(line) and line[i] in " \t=":
-        i += 1
-    while i < len(line) and line[i] not in " \t=":
-        i += 1
-    rest = line[i + 1:]
-    words = []
-    for _ in range(2):
-        rest = rest.lstrip(" ")
-        word, _, rest = rest.partition(" ")
-        words.append(word)
-    return words[1]
-
-
-def damaged_targets(report, medium):
-    """Targets of the lines lstcheck calls damaged-compressed."""
-    lines = {f["line"] for f in report["findings"] if f["code"] == "damaged-compressed"}
-    text = medium["SETUP.LST"].decode("latin-1").replace("\r\n", "\n").split("\n")
-    return [split_target(text[n - 1]) for n in lines if 0 < n <= len(text)]
 
 
 def main():
