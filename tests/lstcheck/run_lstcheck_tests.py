@@ -249,6 +249,30 @@ def check_full_scratch(runner, tools, folder, prefix):
         subprocess.run(["umount", small], capture_output=True)
 
 
+def check_box_not_waited(runner, backend, tools, work):
+    """With a display (Xvfb), the extractor's box for a refused archive is
+    a real window that waits for OK: LSTCHECK.EXE closes it and reports its
+    text instead of waiting."""
+    if shutil.which("xvfb-run") is None:
+        print("      (not tested: xvfb-run is missing)")
+        return []
+    folder = os.path.join(work, "box")
+    materialise_files(folder, {"SETUP.LST": "[Files]\nHELP.LSZ=1\n",
+                               "HELP.LSZ": "PK\x03\x04 another format",
+                               "ZADIVEVU.DLL": CLEAN_MEDIUM["ZADIVEVU.DLL"]}, tools)
+    try:
+        p = subprocess.run(["xvfb-run", "-a", "wine", runner.exe,
+                            runner.path(os.path.join(folder, "SETUP.LST"))],
+                           env=backend.env(), stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=180)
+    except subprocess.TimeoutExpired:
+        return ["LSTCHECK.EXE waited on the extractor's box"]
+    out = p.stdout.decode("latin-1")
+    if p.returncode != 1 or "closed by lstcheck: " not in out or "not an LSZ archive" not in out:
+        return ["exit %d, %r; want 1 and the box's text" % (p.returncode, out)]
+    return []
+
+
 def check_every_code_has_a_case():
     """Each code of the one list is reported by at least one small case."""
     reported = {code for case in CASES for code, _ in case.want}
@@ -277,6 +301,8 @@ def main():
     tests = [("case/" + c.name, lambda c=c: check_case(c, runner, tools, work)) for c in CASES
              if not (c.native_only and args.build != "native")]
     tests.append(("codes_have_cases", check_every_code_has_a_case))
+    if args.build == "wine":
+        tests.append(("box_not_waited", lambda: check_box_not_waited(runner, backend, tools, work)))
     tests.append(("command_line", lambda: check_command_line(runner, tools, work)))
     tests += [("agreement/" + s.name, lambda s=s: agreement.check(s, runner, backend, tools))
               for s in agreement.SCENARIOS]

@@ -24,4 +24,11 @@ void RemoveScratchFolder(const std::string& winPath);
 // the check up.
 int PathKind(const std::string& winPath);
 
+// Runs `call(context)` so that a message box it shows does not hold the
+// check up. On Windows the call runs on a thread of its own, and a box it
+// opens is closed with its OK button as soon as it is seen, its text kept in
+// `boxText`; natively the layer's boxes do not wait, and the call runs here.
+typedef long (*BoxedCall)(void* context);
+long CallWithoutWaiting(BoxedCall call, void* context, std::string& boxText);
+
 #endif

@@ -58,3 +58,9 @@ int PathKind(const std::string& winPath)
         return PATH_IS_FILE;
     return S_ISDIR(st.st_mode) ? PATH_IS_FOLDER : PATH_IS_OTHER;
 }
+
+long CallWithoutWaiting(BoxedCall call, void* context, std::string& boxText)
+{
+    boxText.clear();
+    return call(context);
+}

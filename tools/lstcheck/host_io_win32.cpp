@@ -60,3 +60,51 @@ int PathKind(const std::string& winPath)
         return PATH_IS_FOLDER;
     return (attributes & FILE_ATTRIBUTE_DEVICE) ? PATH_IS_OTHER : PATH_IS_FILE;
 }
+
+namespace {
+
+#define BOX_TEXT_ID 0xFFFF  // the static control that holds a message box's text
+#define BOX_LOOK_MS 50
+
+struct BoxedThread {
+    BoxedCall call;
+    void* context;
+    long result;
+};
+
+DWORD WINAPI RunBoxed(LPVOID parameter)
+{
+    BoxedThread* boxed = static_cast<BoxedThread*>(parameter);
+    boxed->result = boxed->call(boxed->context);
+    return 0;
+}
+
+// Closes every message box of the thread, keeping the text of the last.
+BOOL CALLBACK CloseBox(HWND window, LPARAM parameter)
+{
+    CHAR className[16];
+    if (GetClassNameA(window, className, sizeof(className)) == 0 ||
+        lstrcmpA(className, "#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    CHAR text[1024];
+    if (GetDlgItemTextA(window, BOX_TEXT_ID, text, sizeof(text)) > 0)
+        *reinterpret_cast<std::string*>(parameter) = text;
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+long CallWithoutWaiting(BoxedCall call, void* context, std::string& boxText)
+{
+    boxText.clear();
+    BoxedThread boxed = {call, context, 0};
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(NULL, 0, RunBoxed, &boxed, 0, &threadId);
+    if (thread == NULL)
+        return call(context);
+    while (WaitForSingleObject(thread, BOX_LOOK_MS) == WAIT_TIMEOUT)
+        EnumThreadWindows(threadId, CloseBox, reinterpret_cast<LPARAM>(&boxText));
+    CloseHandle(thread);
+    return boxed.result;
+}

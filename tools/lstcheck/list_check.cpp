@@ -128,6 +128,29 @@ bool PathFits(Findings& findings, int line, const char* what, const std::string&
     return false;
 }
 
+struct ArchiveCheck {
+    const MediumExtractor* extractor;
+    const std::string* folder;
+    const std::string* outDir;
+    const std::string* source;
+};
+
+long RunArchiveCheck(void* context)
+{
+    const ArchiveCheck& check = *static_cast<const ArchiveCheck*>(context);
+    return CheckArchive(*check.extractor, check.folder->c_str(), check.outDir->c_str(),
+                        check.source->c_str());
+}
+
+// The extractor's mode 0, whose box on a refusal holds no unattended check.
+bool CheckArchiveWithoutWaiting(const MediumExtractor& extractor, const std::string& folder,
+                                const std::string& outDir, const std::string& source,
+                                std::string& boxText)
+{
+    ArchiveCheck check = {&extractor, &folder, &outDir, &source};
+    return CallWithoutWaiting(RunArchiveCheck, &check, boxText) != 0;
+}
+
 #define TARGET_FILE 0     // the platform writes a file of that name
 #define TARGET_DEVICE 1   // a device takes the write; no file appears
 #define TARGET_REFUSED 2  // the open fails, and with it the entry
@@ -368,11 +391,13 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry, PlanEntry& planned)
     planned.membersKnown = read == ARCHIVE_READ_LSZ;
     if (planned.membersKnown || extractor_.state == EXTRACTOR_OTHER_BUILD)
         return true;
-    if (!CheckArchive(extractor_, FolderPart(sourcePath).c_str(), archiveOutDir_.c_str(),
-                      entry.source.c_str())) {
+    std::string boxText;
+    if (!CheckArchiveWithoutWaiting(extractor_, FolderPart(sourcePath), archiveOutDir_,
+                                    entry.source, boxText)) {
         findings_.Add(
             FOUND_LSZ_REFUSED, entry.line,
-            LoadName(IDS_EXTRACTOR_DLL) + " refuses " + entry.source + " when asked to check it");
+            LoadName(IDS_EXTRACTOR_DLL) + " refuses " + entry.source + " when asked to check it" +
+                (boxText.empty() ? "" : " (its box, closed by lstcheck: " + boxText + ")"));
         return false;
     }
     return true;
