@@ -247,4 +247,37 @@ TEST(PlatformDevices, DeviceNamesAsWindowsHasThem)
         EXPECT_EQ(DeviceOutcome(dir, row.name), row.outcome) << row.name;
 }
 
+// CopyFileA, DeleteFileA and MoveFileExA with device names, as Wine answers
+// the Windows build: a copy onto a device that takes data succeeds; no
+// device is copied from, deleted or renamed.
+TEST(PlatformDevices, FileCallsOnDeviceNames)
+{
+    ScratchDir dir;
+    dir.Write("A.TXT", "a");
+    enum Op { kCopy, kDelete, kRename };
+    struct Row {
+        Op op;
+        const char* from;
+        const char* to;
+        const char* windows;
+    } rows[] = {
+        {kCopy, "A.TXT", "NUL", "done"},       {kCopy, "A.TXT", "NUL.TXT", "done"},
+        {kCopy, "A.TXT", "CON", "error 6"},    {kCopy, "A.TXT", "PRN", "error 2"},
+        {kCopy, "NUL", "B.TXT", "error 87"},   {kCopy, "COM2", "B.TXT", "error 2"},
+        {kDelete, "NUL", "", "error 87"},      {kDelete, "PRN.TXT", "", "error 2"},
+        {kRename, "A.TXT", "NUL", "error 66"}, {kRename, "A.TXT", "LPT1", "error 66"},
+    };
+    for (const Row& row : rows) {
+        std::string from = dir.Win(row.from);
+        std::string to = dir.Win(row.to);
+        BOOL ok = row.op == kCopy ? CopyFileA(from.c_str(), to.c_str(), FALSE)
+                  : row.op == kDelete
+                      ? DeleteFileA(from.c_str())
+                      : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+        std::string answer = ok ? "done" : "error " + std::to_string(GetLastError());
+        EXPECT_EQ(answer, row.windows) << row.op << " " << row.from << " " << row.to;
+    }
+    EXPECT_EQ(test_support::HostFolderNames(dir.Host()), std::vector<std::string>{"A.TXT"});
+}
+
 }  // namespace

@@ -56,4 +56,15 @@ int OpenDevice(Device device, DWORD* error)
     return -1;
 }
 
+DWORD DeviceRefusal(Device device, bool asSource)
+{
+    if (asSource && device == Device::Sink)
+        return ERROR_INVALID_PARAMETER;  // a sink is no file to copy or delete
+    DWORD error;
+    int fd = OpenDevice(device, &error);
+    if (fd >= 0)
+        sys::Close(fd);
+    return error;
+}
+
 }  // namespace layer

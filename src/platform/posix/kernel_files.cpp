@@ -371,12 +371,25 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     std::string targetHost;
     struct stat source;
     bool targetExists;
+    layer::Device from = layer::DeviceOfName(lpExistingFileName);
+    layer::Device to = layer::DeviceOfName(lpNewFileName);
+    if (from != layer::Device::None) {
+        SetLastError(layer::DeviceRefusal(from, true));
+        return FALSE;
+    }
     if (!ResolveForCall(lpExistingFileName, layer::Lookup::Existing, sourceHost) ||
-        !ResolveForCall(lpNewFileName, layer::Lookup::MayCreate, targetHost))
+        (to == layer::Device::None &&
+         !ResolveForCall(lpNewFileName, layer::Lookup::MayCreate, targetHost)))
         return FALSE;
     if (sys::Stat(sourceHost.c_str(), &source) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
+    }
+    if (to != layer::Device::None) {  // a sink takes the copy, which goes nowhere
+        DWORD refusal =
+            S_ISREG(source.st_mode) ? layer::DeviceRefusal(to, false) : ERROR_INVALID_PARAMETER;
+        SetLastError(refusal);
+        return refusal == ERROR_SUCCESS;
     }
     if (!MayCopy(targetHost, source, bFailIfExists, &targetExists))
         return FALSE;
@@ -411,6 +424,10 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
 // loaded library and one held without FILE_SHARE_DELETE are refused.
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
+    if (layer::Device device = layer::DeviceOfName(lpFileName); device != layer::Device::None) {
+        SetLastError(layer::DeviceRefusal(device, true));
+        return FALSE;
+    }
     std::string host;
     if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))
         return FALSE;

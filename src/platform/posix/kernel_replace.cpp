@@ -125,6 +125,11 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
 // MOVEFILE_WRITE_THROUGH the file and its folder are flushed to disk.
 static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
+    if (layer::DeviceOfName(lpExistingFileName) != layer::Device::None ||
+        layer::DeviceOfName(lpNewFileName) != layer::Device::None) {
+        SetLastError(ERROR_BAD_DEV_TYPE);  // a device is not renamed, as under Wine
+        return FALSE;
+    }
     std::string sourceHost;
     std::string targetHost;
     DWORD error;

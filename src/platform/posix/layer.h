@@ -86,6 +86,12 @@ Device DeviceOfName(LPCSTR winPath);
 // ERROR_FILE_NOT_FOUND (a port that is not there).
 int OpenDevice(Device device, DWORD* error);
 
+// What CopyFileA, DeleteFileA and the like answer for a device name: a
+// sink takes a copy (ERROR_SUCCESS) but is no file to copy from or delete
+// (`asSource`: ERROR_INVALID_PARAMETER); the other devices refuse as
+// OpenDevice does. As Wine answers the Windows build.
+DWORD DeviceRefusal(Device device, bool asSource);
+
 // ---- Files (kernel_files.cpp) --------------------------------------------
 
 // Read-only is the absence of the owner's write bit, and the layer enforces
