@@ -35,19 +35,28 @@ else
   echo "skipped the unreadable member: root reads every file"
 fi
 
-# A 300 MB member streams: the peak memory stays under 16 MB, and the
-# archive holds it whole.
+# A 300 MB member streams: the peak memory (GNU time's, as that of a small
+# member) stays under 16 MB and does not grow with the member, and the
+# archive holds it whole. A build with sanitizers starts above 16 MB, so
+# there only the growth counts.
 truncate -s 300M "$work/in/BIG.BIN"
-peak=$(python3 - "$lstpack" "$work/out/BIG.LSZ" "$work/in/BIG.BIN" <<'PY'
+peak() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$work/peak" "$lstpack" lsz "$@" && cat "$work/peak"
+  else
+    python3 - "$lstpack" "$@" <<'PY'
 import resource, subprocess, sys
-status = subprocess.call(sys.argv[1:2] + ["lsz"] + sys.argv[2:])
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss if status == 0 else -1)
+subprocess.check_call(sys.argv[1:2] + ["lsz"] + sys.argv[2:])
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 PY
-)
-[ "$peak" -ge 0 ] || fail "packing a 300 MB member"
-[ "$peak" -le 16384 ] || fail "peak memory of $peak KiB for a 300 MB member"
+  fi
+}
+small=$(peak "$work/out/SMALL.LSZ" "$work/in/A.TXT") || fail "packing a small member"
+big=$(peak "$work/out/BIG.LSZ" "$work/in/BIG.BIN") || fail "packing a 300 MB member"
+[ "$big" -le $((small + 4096)) ] || fail "peak memory of $big KiB for a 300 MB member, $small KiB for a small one"
+[ "$small" -gt 8192 ] || [ "$big" -le 16384 ] || fail "peak memory of $big KiB for a 300 MB member"
 [ "$(wc -c <"$work/out/BIG.LSZ")" -eq $((12 + 72 + 314572800)) ] || fail "the 300 MB archive's size"
-rm -f "$work/out/BIG.LSZ"
+rm -f "$work/out/BIG.LSZ" "$work/out/SMALL.LSZ"
 
 # SIGKILL while it writes: the final name holds the earlier archive or the
 # complete new one, never a part.

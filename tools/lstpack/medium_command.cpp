@@ -138,9 +138,14 @@ std::string Trimmed(std::string path)
 
 bool TitleFor(const MediumOptions& options, std::string& title, std::vector<std::string>& refusals)
 {
-    std::string given = options.titleGiven
-                            ? options.title
-                            : options.sourceDir.substr(options.sourceDir.find_last_of('/') + 1);
+    // By default the source folder's own name, also for "." or "src/..".
+    std::string given = options.title;
+    if (!options.titleGiven) {
+        char* full = realpath(options.sourceDir.c_str(), NULL);
+        given = full != NULL ? full : options.sourceDir;
+        free(full);
+        given = given.substr(given.find_last_of('/') + 1);
+    }
     bool ok = Utf8ToAnsi(given, title);
     for (unsigned char c : title)
         ok = ok && c >= 0x20 && c != 0x7F;
