@@ -123,7 +123,7 @@ protected:
     // would have removed it. A [Files] target that changed but is not the
     // new copy has a box; one left untouched without a box is a read error
     // in the list file, which ends the pass as its end does.
-    void Check(const test_support::SweptCall& failed)
+    void Check(const test_support::SweptCall& failed, bool mayBeMissing = false)
     {
         SCOPED_TRACE("call " + std::to_string(failed.n) + " (" + fault_seam::CallName(failed.call) +
                      ") failed");
@@ -140,7 +140,9 @@ protected:
                 changedNotNew |= now != file.after && now != file.before;
                 untouched |= now == file.before;
             }
-            EXPECT_TRUE(whole) << file.path << " holds " << now.size() << " bytes";
+            bool missing = !test_support::HostFileExists(file.path);
+            EXPECT_TRUE(whole || (mayBeMissing && missing))
+                << file.path << " holds " << now.size() << " bytes";
         }
         bool boxShown = !test_support::TakeBoxLog().empty();
         if (changedNotNew) {
@@ -170,6 +172,30 @@ TEST_F(FaultSweep, EachFailedCallLeavesOldOrNewFilesAndNoTemporaryFile)
                                     [&](const test_support::SweptCall& failed) { Check(failed); });
     EXPECT_GT(calls, 50u);
     std::printf("swept %lu calls\n", calls);
+}
+
+// The same on Windows 95 and 98, where MoveFileExA answers
+// ERROR_CALL_NOT_IMPLEMENTED and a replacement is a delete and then a
+// rename: a rename that fails between the two leaves no file of the
+// target's name (the window docs/behaviour.md describes), never a part of
+// one.
+TEST_F(FaultSweep, WithoutMoveFileExEachFailedCallLosesNoFile)
+{
+    auto run = [&] {
+        fault_seam::SetMoveFileExMissing(true);
+        Run();
+    };
+    Prepare();
+    test_support::SeamGuard guard;
+    run();
+    for (const Installed& file : files_)
+        EXPECT_EQ(test_support::ReadHostText(file.path), file.after) << file.path;
+    EXPECT_EQ(test_support::TakeBoxLog(), std::vector<std::string>());
+
+    unsigned long calls = test_support::SweepEachCall(
+        [&] { Prepare(); }, run,
+        [&](const test_support::SweptCall& failed) { Check(failed, true); });
+    EXPECT_GT(calls, 50u);
 }
 
 }  // namespace
