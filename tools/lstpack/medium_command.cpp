@@ -120,13 +120,19 @@ bool PlaceMedium(const std::string& scratch, const std::string& outDir)
     if (rename(scratch.c_str(), outDir.c_str()) == 0)
         return true;
     std::string old = outDir + ".old-XXXXXX";
-    if (mkdtemp(&old[0]) == NULL || rename(outDir.c_str(), (old + "/medium").c_str()) != 0 ||
-        rename(scratch.c_str(), outDir.c_str()) != 0) {
-        rmdir(old.c_str());
+    if (mkdtemp(&old[0]) == NULL)
         return false;
+    std::string aside = old + "/medium";
+    bool placed = rename(outDir.c_str(), aside.c_str()) == 0;
+    if (placed && rename(scratch.c_str(), outDir.c_str()) != 0) {
+        rename(aside.c_str(), outDir.c_str());  // the earlier medium goes back
+        placed = false;
     }
-    RemoveTree(old);
-    return true;
+    if (placed)
+        RemoveTree(old);
+    else
+        rmdir(old.c_str());
+    return placed;
 }
 
 std::string Trimmed(std::string path)
