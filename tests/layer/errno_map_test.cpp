@@ -2,6 +2,7 @@
 // against the Win32 error Windows gives for that fault (measured under Wine
 // where the documentation is silent: docs/behaviour.md, "Errors").
 #include <errno.h>
+#include <unistd.h>
 
 #include "fault_plan.h"
 #include "layer_test_support.h"
@@ -54,6 +55,32 @@ TEST(ErrnoMapping, EachErrnoGivesTheWindowsError)
         EXPECT_EQ(GetLastError(), c.windows) << "write: " << strerror(c.error);
         EXPECT_EQ(written, 0u);
         fault_seam::Reset();
+    }
+}
+
+// Real faults of a lookup, as Wine answers the Windows build: a link loop
+// cannot be resolved (ERROR_CANT_RESOLVE_FILENAME), whether it is the name
+// itself or a folder on the way; a name of 300 characters is too long.
+TEST(ErrnoMapping, LookupFaultsGiveTheWindowsError)
+{
+    layer_test::ScratchDir dir;
+    ASSERT_EQ(symlink("LOOPB", dir.Host("LOOPA").c_str()), 0);
+    ASSERT_EQ(symlink("LOOPA", dir.Host("LOOPB").c_str()), 0);
+    struct Case {
+        std::string path;
+        DWORD windows;
+    } cases[] = {
+        {dir.Win("LOOPA"), ERROR_CANT_RESOLVE_FILENAME},
+        {dir.Win("LOOPA\\X.TXT"), ERROR_CANT_RESOLVE_FILENAME},
+        {dir.Win(std::string(300, 'n')), ERROR_FILENAME_EXCED_RANGE},
+    };
+    for (const Case& c : cases) {
+        layer_test::File file(c.path, GENERIC_READ, OPEN_EXISTING);
+        EXPECT_FALSE(file.ok()) << c.path;
+        EXPECT_EQ(file.error(), c.windows) << c.path.substr(0, 40);
+        EXPECT_EQ(layer_test::FindNames(c.path + "\\*"),
+                  std::set<std::string>{"error " + std::to_string(c.windows)})
+            << c.path.substr(0, 40);
     }
 }
 

@@ -1,6 +1,7 @@
 // Windows paths on the Linux file system, laid out as a Wine prefix: drive X:
 // is <prefix>/dosdevices/x:, a link or a folder. Lookups ignore letter case
 // as Windows file systems do; names are kept as created.
+#include <errno.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -250,6 +251,17 @@ bool SplitWinPath(LPCSTR winPath, char* drive, std::vector<std::string>& parts)
     return true;
 }
 
+// Why the host folder `folder` could not be listed, as Windows says it: a
+// link loop cannot be resolved, a folder we may not list is access denied,
+// and anything else is a path that is not there.
+DWORD FolderError(const std::string& folder)
+{
+    struct stat st;
+    if (sys::Stat(folder.c_str(), &st) != 0)
+        return errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_PATH_NOT_FOUND;
+    return S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+}
+
 // Looks each component up below the host folder `resolved`, ignoring letter
 // case, extending `resolved` and the Win32 path `full` as it goes. A missing
 // last component is kept as spelled where `lookup` allows it.
@@ -271,7 +283,9 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
         bool plainFolder = false;
         switch (FindNameInFolder(resolved, parts[i], throughLink, entry, &plainFolder)) {
         case NameLookup::Found: break;
-        case NameLookup::NoFolder: return false;  // a component above is no folder
+        case NameLookup::NoFolder:  // a component above is no folder, or not one we may list
+            *error = FolderError(resolved);
+            return false;
         case NameLookup::Missing:
             if (last && lookup == Lookup::MayCreate) {
                 resolved += "/" + AnsiToUtf8(parts[i].c_str());
@@ -316,7 +330,9 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     // "NAME\" names a directory: a file cannot be reached or made that way.
     size_t length = strlen(winPath);
     if (IsSeparator(winPath[length - 1]) && !parts.empty() && !IsDirectory(resolved)) {
-        *error = ERROR_INVALID_NAME;
+        struct stat st;
+        bool loop = sys::Stat(resolved.c_str(), &st) != 0 && errno == ELOOP;
+        *error = loop ? ERROR_CANT_RESOLVE_FILENAME : ERROR_INVALID_NAME;
         return false;
     }
 

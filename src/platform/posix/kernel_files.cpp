@@ -108,6 +108,10 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
 
     struct stat st;
     *existed = StatHost(host, st);
+    if (!*existed && errno != ENOENT) {
+        *error = ErrorFromErrno(errno);  // a link loop, a folder we may not search
+        return -1;
+    }
     if (*existed && S_ISDIR(st.st_mode)) {
         *error = ERROR_ACCESS_DENIED;  // a directory is no file to open
         return -1;
