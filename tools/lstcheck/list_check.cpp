@@ -151,6 +151,31 @@ bool CheckArchiveWithoutWaiting(const MediumExtractor& extractor, const std::str
     return CallWithoutWaiting(RunArchiveCheck, &check, boxText) != 0;
 }
 
+struct ExtractorLoad {
+    const std::string* medium;
+    const std::string* library;
+    const std::string* copyDir;
+    MediumExtractor* extractor;
+};
+
+long RunExtractorLoad(void* context)
+{
+    const ExtractorLoad& load = *static_cast<const ExtractorLoad*>(context);
+    LoadMediumExtractor(load.medium->c_str(), load.library->c_str(), load.copyDir->c_str(),
+                        *load.extractor);
+    return 0;
+}
+
+// Loading runs the library's start-up code, whose box holds no unattended
+// check either.
+void LoadWithoutWaiting(const std::string& medium, const std::string& library,
+                        const std::string& copyDir, MediumExtractor& extractor)
+{
+    ExtractorLoad load = {&medium, &library, &copyDir, &extractor};
+    std::string boxText;
+    CallWithoutWaiting(RunExtractorLoad, &load, boxText);
+}
+
 #define TARGET_FILE 0     // the platform writes a file of that name
 #define TARGET_DEVICE 1   // a device takes the write; no file appears
 #define TARGET_REFUSED 2  // the open fails, and with it the entry
@@ -349,8 +374,7 @@ bool EntryChecker::ExtractorReady(const Entry& entry)
 {
     std::string library = LoadName(IDS_EXTRACTOR_DLL);
     if (!extractorLooked_) {
-        LoadMediumExtractor(folders_.medium.c_str(), library.c_str(), libraryDir_.c_str(),
-                            extractor_);
+        LoadWithoutWaiting(folders_.medium, library, libraryDir_, extractor_);
         extractorLooked_ = true;
         if (extractor_.state == EXTRACTOR_OTHER_BUILD)
             findings_.Add(FOUND_OTHER_BUILD_EXTRACTOR, 0, library + " is " + OTHER_BUILD_ADVICE);

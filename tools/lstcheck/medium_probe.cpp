@@ -97,7 +97,14 @@ void LoadMediumExtractor(LPCSTR mediumDir, LPCSTR libraryName, LPCSTR copyDir,
     extractor.state = IsOtherBuildLibrary(copy) ? EXTRACTOR_OTHER_BUILD : EXTRACTOR_NOT_LOADED;
     if (extractor.state == EXTRACTOR_OTHER_BUILD)
         return;
+#ifdef _WIN32
+    // A library that does not load is a finding, not a box of Windows' own.
+    UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     extractor.module = LoadLibraryA(copy);
+    SetErrorMode(errorMode);
+#else
+    extractor.module = LoadLibraryA(copy);
+#endif
     if (extractor.module == NULL)
         return;
     extractor.entryPoint =
