@@ -20,10 +20,20 @@ int ReadSourceHeader(LPCSTR sourcePath, DWORD* expandedLength)
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return SOURCE_NOT_COMPRESSED;
+    int kind = ReadOpenSourceHeader(file, expandedLength);
+    CloseHandle(file);
+    return kind;
+}
 
+int IsShortExpansion(int kind, DWORD expandedLength, LONG copied)
+{
+    return kind == SOURCE_COMPRESSED && copied >= 0 && (DWORD)copied < expandedLength;
+}
+
+int ReadOpenSourceHeader(HANDLE file, DWORD* expandedLength)
+{
     BYTE header[SZDD_HEADER_SIZE];
     DWORD got = ReadUpTo(file, header, sizeof(header));
-    CloseHandle(file);
 
     SzddHeader read = ReadSzddHeader(header, got);
     if (!read.signature)

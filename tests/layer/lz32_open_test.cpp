@@ -1,5 +1,9 @@
 // LZOpenFileA opens through OpenFile, whose record holds a path of at most
-// 127 characters: the same limit on both builds.
+// 127 characters: the same limit on both builds. OpenFile, SetFilePointer
+// and LZInit, which a program uses to read a source's header itself and
+// then expand the same open file.
+#include <algorithm>
+
 #include "layer_test_support.h"
 
 namespace {
@@ -34,6 +38,90 @@ TEST(Lz32Open, NameOfMoreThan127CharactersIsRefused)
         }
         EXPECT_EQ(dir.Exists(name), fits) << length;
     }
+}
+
+// "ABCDEFGH" compressed: the SZDD header naming 8 bytes, one flag byte of
+// eight literals.
+const std::string kPacked = std::string(
+                                "SZDD\x88\xF0\x27\x33"
+                                "A_\x08\0\0\0",
+                                14) +
+                            "\xFF"
+                            "ABCDEFGH";
+
+// Expands `source` (an LZ32 handle) into `name` of `dir`; the bytes written.
+LONG CopyTo(INT source, ScratchDir& dir, const std::string& name)
+{
+    std::string path = dir.Win(name);
+    OFSTRUCT record = {};
+    INT dest = LZOpenFileA(&path[0], &record, kTargetStyle);
+    LONG copied = LZCopy(source, dest);
+    LZClose(source);
+    LZClose(dest);
+    return copied;
+}
+
+// One open for the header and the expansion: OpenFile, ReadFile of the
+// header, SetFilePointer back to the start, LZInit.
+TEST(Lz32Open, FileReadThenHandedToLzInitExpandsWhole)
+{
+    ScratchDir dir;
+    dir.Write("PLAIN.TXT", "plain text\r\n");
+    dir.Write("PACKED.TX_", kPacked);
+    struct Case {
+        const char* name;
+        std::string expanded;
+    } cases[] = {{"PLAIN.TXT", "plain text\r\n"}, {"PACKED.TX_", "ABCDEFGH"}};
+    for (const Case& c : cases) {
+        OFSTRUCT record = {};
+        HFILE file = OpenFile(dir.Win(c.name).c_str(), &record, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR) << c.name;
+        HANDLE handle = (HANDLE)(INT_PTR)file;
+        char header[14];
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(handle, header, sizeof(header), &got, NULL));
+        EXPECT_EQ(got, std::min<DWORD>(14, (DWORD)dir.Read(c.name).size()));
+        EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_BEGIN), 0u);
+        INT lz = LZInit(file);
+        ASSERT_GE(lz, 0) << c.name;
+        if (c.expanded.size() != 8) {
+            EXPECT_EQ(lz, file) << "an uncompressed file keeps its handle";
+        }
+        EXPECT_EQ(CopyTo(lz, dir, "OUT"), (LONG)c.expanded.size()) << c.name;
+        EXPECT_EQ(dir.Read("OUT"), c.expanded) << c.name;
+    }
+}
+
+TEST(Lz32Open, OpenFileOfAMissingFileFails)
+{
+    ScratchDir dir;
+    OFSTRUCT record = {};
+    record.cBytes = sizeof(record);
+    EXPECT_EQ(OpenFile(dir.Win("GONE.TXT").c_str(), &record, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(record.nErrCode, ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Lz32Open, SetFilePointerMovesAndRefusesBeforeTheStart)
+{
+    ScratchDir dir;
+    dir.Write("TEN.TXT", "0123456789");
+    HANDLE file = CreateFileA(dir.Win("TEN.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SetFilePointer(file, 0, NULL, FILE_END), 10u);
+    EXPECT_EQ(SetFilePointer(file, -4, NULL, FILE_CURRENT), 6u);
+    char c = 0;
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(file, &c, 1, &got, NULL));
+    EXPECT_EQ(c, '6');
+    LONG high = 0;
+    EXPECT_EQ(SetFilePointer(file, 3, &high, FILE_BEGIN), 3u);
+    EXPECT_EQ(high, 0);
+    SetLastError(12345);
+    EXPECT_EQ(SetFilePointer(file, -20, NULL, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NEGATIVE_SEEK);
+    EXPECT_EQ(SetFilePointer(file, 0, NULL, FILE_CURRENT), 3u);  // where it was
+    CloseHandle(file);
 }
 
 }  // namespace

@@ -312,6 +312,35 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
     return (DWORD)st.st_size;
 }
 
+// SetFilePointer: moves a file handle's position. The 64-bit distance is
+// lDistanceToMove with *lpDistanceToMoveHigh as its high half, when given;
+// the new position's low half is returned (its high half in
+// *lpDistanceToMoveHigh). A position before the start is
+// ERROR_NEGATIVE_SEEK.
+extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
+                                       PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
+{
+    int fd = FdFromHandle(hFile);
+    if (fd < 0 || dwMoveMethod > FILE_END) {
+        SetLastError(fd < 0 ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    int64_t distance = lpDistanceToMoveHigh != NULL
+                           ? (int64_t)(((uint64_t)(uint32_t)*lpDistanceToMoveHigh << 32) |
+                                       (uint32_t)lDistanceToMove)
+                           : (int64_t)lDistanceToMove;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t at = sys::Lseek(fd, (off_t)distance, kWhence[dwMoveMethod]);
+    if (at < 0) {
+        SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : layer::ErrorFromErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (lpDistanceToMoveHigh != NULL)
+        *lpDistanceToMoveHigh = (LONG)((uint64_t)at >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return (DWORD)at;
+}
+
 // CloseHandle: closes a file or mutex handle; anything else is an invalid
 // handle.
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)

@@ -125,86 +125,127 @@ LONG CopyPlain(int from, int to)
 
 }  // namespace
 
-// LZOpenFileA: opens a file as OpenFile does and, when it is opened for
-// reading and compressed, sets up its decompression. With OF_PROMPT a file
-// that cannot be found brings up the Retry/Cancel prompt until it is found
-// or the user cancels. Results: a handle; LZERROR_BADINHANDLE when the file
-// cannot be opened (or the prompt was cancelled, or the name has 128
-// characters or more); LZERROR_GLOBALLOC when 16
-// compressed files are open already. OF_SHARE_EXCLUSIVE and
-// OF_SHARE_DENY_WRITE hold the file against writing and deleting by every
-// other open, in any process (file_guard.cpp). Only regular files are opened: a FIFO or a
-// device gives ERROR_FILE_NOT_FOUND in the record, as OpenFile does.
-extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
+// OpenFile (kernel32), the open that LZ32's are made of: opens a file for
+// the style's access, creating or truncating it with OF_CREATE. With
+// OF_PROMPT a file that cannot be found brings up the Retry/Cancel prompt
+// until it is found or the user cancels. A name of 128 characters or more
+// does not fit the record and is refused before anything is opened or
+// prompted for. OF_SHARE_EXCLUSIVE and OF_SHARE_DENY_WRITE hold the file
+// against writing and deleting by every other open, in any process
+// (file_guard.cpp). Only regular files are opened: a FIFO or a device gives
+// ERROR_FILE_NOT_FOUND in the record, as OpenFile does. Returns a file
+// handle, or HFILE_ERROR with the record's nErrCode and the last error set.
+extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle)
 {
-    if (lpFileName == NULL)
-        return LZERROR_BADINHANDLE;
-    // OpenFile takes names that fit its record's 128 bytes: a longer one is
-    // refused before anything is opened or prompted for.
-    if (strlen(lpFileName) >= OFS_MAXPATHNAME) {
-        FillOfStruct(lpReOpenBuf, lpFileName, std::string(), ERROR_INVALID_DATA);
-        return LZERROR_BADINHANDLE;
+    if (lpFileName == NULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return HFILE_ERROR;
     }
-    bool create = (wStyle & OF_CREATE) != 0;
+    if (strlen(lpFileName) >= OFS_MAXPATHNAME) {
+        FillOfStruct(lpReOpenBuff, lpFileName, std::string(), ERROR_INVALID_DATA);
+        SetLastError(ERROR_INVALID_DATA);
+        return HFILE_ERROR;
+    }
+    WORD style = (WORD)uStyle;
+    bool create = (style & OF_CREATE) != 0;
     // OpenFile reads no device (NUL, COM1): not found and no prompt, as
     // under Wine.
-    if (!create && (wStyle & 3) == OF_READ &&
+    if (!create && (style & 3) == OF_READ &&
         layer::DeviceOfName(lpFileName) != layer::Device::None) {
-        FillOfStruct(lpReOpenBuf, lpFileName, std::string(), ERROR_FILE_NOT_FOUND);
+        FillOfStruct(lpReOpenBuff, lpFileName, std::string(), ERROR_FILE_NOT_FOUND);
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return LZERROR_BADINHANDLE;
+        return HFILE_ERROR;
     }
     DWORD error = ERROR_SUCCESS;
     int fd;
     std::string full;
     for (;;) {
         full.clear();
-        fd = OpenForStyle(lpFileName, wStyle, &error, &full);
-        if (fd >= 0 || create || (wStyle & OF_PROMPT) == 0 || !IsMissingFile(error) ||
+        fd = OpenForStyle(lpFileName, style, &error, &full);
+        if (fd >= 0 || create || (style & OF_PROMPT) == 0 || !IsMissingFile(error) ||
             !layer::PromptRetryCancel(lpFileName))
             break;
     }
     if (fd < 0 && error == ERROR_ACCESS_DENIED && IsOtherThanFile(lpFileName))
         error = ERROR_FILE_NOT_FOUND;  // OpenFile's answer for a FIFO or device, under Wine
 
-    WORD share = wStyle & 0x70;
+    WORD share = style & 0x70;
     if (fd >= 0 && share != OF_SHARE_COMPAT && share != OF_SHARE_DENY_NONE)
         layer::HoldAgainstChange(fd, share != OF_SHARE_DENY_READ, true, false);
-    FillOfStruct(lpReOpenBuf, lpFileName, full, fd >= 0 ? ERROR_SUCCESS : error);
+    FillOfStruct(lpReOpenBuff, lpFileName, full, fd >= 0 ? ERROR_SUCCESS : error);
     if (fd < 0) {
         SetLastError(error);
+        return HFILE_ERROR;
+    }
+    return (HFILE)(UINT_PTR)layer::HandleFromFd(fd);
+}
+
+namespace {
+
+// Reads the header of `fd` in place and, for a whole SZDD header, sets up
+// the file's decompression and positions it after the header. A plain file
+// is positioned at its first byte, unless `atStart` says it is there
+// already. An LZERROR code, or 0.
+INT InitDecompression(int fd, bool atStart)
+{
+    uint8_t head[SZDD_HEADER_SIZE];
+    ssize_t got = sys::Pread(fd, head, sizeof(head), 0);
+    if (got < 0) {  // neither plain nor compressed for certain
+        SetLastError(layer::ErrorFromErrno(errno));
         return LZERROR_BADINHANDLE;
     }
-
-    // The header is read in place: a plain file is then copied from its
-    // first byte with no seek, and a compressed one's data starts after it.
-    // A header that cannot be read fails the open, as the file's kind is
-    // then unknown.
-    if ((wStyle & 3) == OF_READ && !create) {
-        uint8_t head[SZDD_HEADER_SIZE];
-        ssize_t got = sys::Pread(fd, head, sizeof(head), 0);
-        CompressedState state{};
-        if (got < 0) {  // neither plain nor compressed for certain
-            SetLastError(layer::ErrorFromErrno(errno));
-            sys::Close(fd);
-            return LZERROR_BADINHANDLE;
-        }
-        state.header = ReadSzddHeader(head, (size_t)got);
-        if (state.header.complete) {
-            std::lock_guard<std::mutex> guard(g_lock);
-            if (g_compressed.size() >= kMaxCompressedOpen) {
-                sys::Close(fd);
-                return LZERROR_GLOBALLOC;
-            }
-            if (sys::Lseek(fd, (off_t)SZDD_HEADER_SIZE, SEEK_SET) < 0) {
-                SetLastError(layer::ErrorFromErrno(errno));
-                sys::Close(fd);
-                return LZERROR_BADINHANDLE;
-            }
-            g_compressed[fd] = state;
-        }
+    CompressedState state{};
+    state.header = ReadSzddHeader(head, (size_t)got);
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (state.header.complete && g_compressed.size() >= kMaxCompressedOpen)
+        return LZERROR_GLOBALLOC;
+    off_t start = state.header.complete ? (off_t)SZDD_HEADER_SIZE : 0;
+    if ((start != 0 || !atStart) && sys::Lseek(fd, start, SEEK_SET) != start) {
+        SetLastError(layer::ErrorFromErrno(errno));
+        return LZERROR_BADINHANDLE;
     }
-    return (INT)(UINT_PTR)layer::HandleFromFd(fd);
+    if (state.header.complete)
+        g_compressed[fd] = state;
+    return 0;
+}
+
+}  // namespace
+
+// LZInit: reads the header of the open file hfSource (from its first byte,
+// wherever its position is). A file that starts with a whole SZDD header
+// gets one of LZ32's 16 decompression states and is positioned after the
+// header; any other file is positioned at its first byte, to be copied
+// whole. Returns hfSource, LZERROR_GLOBALLOC when 16 compressed files are
+// open already, LZERROR_BADINHANDLE for a handle that is not an open file
+// or one whose header cannot be read (its kind is then unknown). On an
+// error the file stays open, the caller's to close.
+extern "C" INT WINAPI LZInit(INT hfSource)
+{
+    int fd = FdOfLzHandle(hfSource);
+    if (fd < 0)
+        return LZERROR_BADINHANDLE;
+    INT result = InitDecompression(fd, false);
+    return result < 0 ? result : hfSource;
+}
+
+// LZOpenFileA: OpenFile, then, for a file opened for reading, what LZInit
+// does. Results: a handle; LZERROR_BADINHANDLE when the file cannot be
+// opened (or the prompt was cancelled, or the name has 128 characters or
+// more) or its header cannot be read; LZERROR_GLOBALLOC when 16 compressed
+// files are open already.
+extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
+{
+    HFILE file = OpenFile(lpFileName, lpReOpenBuf, wStyle);
+    if (file == HFILE_ERROR)
+        return LZERROR_BADINHANDLE;
+    if ((wStyle & 3) != OF_READ || (wStyle & OF_CREATE) != 0)
+        return file;
+    INT result = InitDecompression(FdOfLzHandle(file), true);  // just opened: at its start
+    if (result < 0) {
+        CloseHandle((HANDLE)(UINT_PTR)file);
+        return result;
+    }
+    return file;
 }
 
 // LZCopy: expands a compressed source into the destination, or copies an

@@ -27,6 +27,7 @@ typedef const CHAR* LPCSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef DWORD* LPDWORD;
+typedef LONG* PLONG;
 typedef BOOL* LPBOOL;
 typedef UINT* PUINT;
 typedef size_t SIZE_T;
@@ -65,6 +66,12 @@ typedef INT_PTR (*FARPROC)(void);
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
+
+// SetFilePointer
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
 
 // File attributes
 #define FILE_ATTRIBUTE_READONLY 0x1
@@ -109,6 +116,7 @@ typedef INT_PTR (*FARPROC)(void);
 #define ERROR_INVALID_NAME 123
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
+#define ERROR_NEGATIVE_SEEK 131
 #define ERROR_NOT_LOCKED 158
 #define ERROR_BAD_PATHNAME 161
 #define ERROR_ALREADY_EXISTS 183
@@ -277,6 +285,8 @@ WINBASEAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 WINBASEAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
 WINBASEAPI DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+WINBASEAPI DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
+                                       PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE hObject);
 WINBASEAPI BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
                                  BOOL bFailIfExists);
@@ -313,7 +323,12 @@ WINBASEAPI LPSTR WINAPI CharUpperA(LPSTR lpsz);
 WINBASEAPI int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 WINBASEAPI int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
+// kernel32: OpenFile, the open LZ32's own opens are made of
+#define HFILE_ERROR ((HFILE)-1)
+WINBASEAPI HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle);
+
 // lz32
+WINBASEAPI INT WINAPI LZInit(INT hfSource);
 WINBASEAPI INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle);
 WINBASEAPI LONG WINAPI LZCopy(INT hfSource, INT hfDest);
 WINBASEAPI void WINAPI LZClose(INT hFile);
