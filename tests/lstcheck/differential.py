@@ -43,9 +43,9 @@ HOSTILE = ["A|B.TXT", "*.TXT", "C:\\ABS.TXT", "\\ROOT.TXT", "/SLASH.TXT", "..\\E
            "SUB\\..\\BACK.TXT", "", "COM1", "AUX", "COM5.DAT", "LPT2.TXT", "COM\xb9"]
 
 
-def make_source(rng, name, medium, members_of):
+def make_source(rng, name, medium, fifos):
     """Puts a source called `name` on the medium (or not) and says what it is."""
-    kind = rng.choice(["plain", "plain", "szdd", "szdd", "damaged", "missing", "lower"])
+    kind = rng.choice(["plain", "plain", "szdd", "szdd", "damaged", "missing", "lower", "fifo"])
     text = rng.choice(TEXTS)
     if kind == "plain":
         medium[name] = text
@@ -56,6 +56,8 @@ def make_source(rng, name, medium, members_of):
                                    Patch(Szdd(TEXTS[2]), 8, ord("B"))])
     elif kind == "lower":
         medium[name.lower()] = text
+    elif kind == "fifo":
+        fifos.append(name)
     return kind
 
 
@@ -76,9 +78,10 @@ def entry_line(rng, source, target):
 
 
 def make_case(seed, index):
-    """(medium files, list bytes, subfolders of the destination)."""
+    """(medium files, the archives' members, subfolders of the destination,
+    sources to make FIFOs)."""
     rng = random.Random("%d:%d" % (seed, index))
-    medium, members_of = {}, {}
+    medium, members_of, fifos = {}, {}, []
     if rng.random() < 0.7:
         medium["ZADIVEVU.DLL"] = Extractor()
     sections = {"files": [], "mfcdll": []}
@@ -90,7 +93,7 @@ def make_case(seed, index):
             sections[section].append(entry_line(rng, source, ""))
             continue
         source = "SRC%d.%s" % (i, rng.choice(["TXT", "DL_", "BIN"]))
-        make_source(rng, source, medium, members_of)
+        make_source(rng, source, medium, fifos)
         if rng.random() < 0.35:
             target = rng.choice(HOSTILE)
         elif section == "mfcdll" and rng.random() < 0.5:
@@ -132,7 +135,7 @@ def make_case(seed, index):
         text += eol
     medium["SETUP.LST"] = text.encode("latin-1")
     subfolders = ["SUB"] if rng.random() < 0.5 else []
-    return medium, members_of, subfolders
+    return medium, members_of, subfolders, fifos
 
 
 def resolve(target):
@@ -186,11 +189,13 @@ def expected_files(plan, medium, members_of, tools):
 
 
 def check_case(seed, index, backend, tools, work):
-    medium, members_of, subfolders = make_case(seed, index)
+    medium, members_of, subfolders, fifos = make_case(seed, index)
     base = tempfile.mkdtemp(prefix="case-", dir=work)
     root = os.path.join(base, "drive-m")
     dest = os.path.join(root, "APP")
     write_files(os.path.join(root, "MEDIUM"), medium, tools)
+    for name in fifos:  # sources that are no regular file
+        os.mkfifo(os.path.join(root, "MEDIUM", name))
     for sub in [""] + subfolders:
         os.makedirs(os.path.join(dest, sub), exist_ok=True)
     shutil.copy2(backend.exe_path, os.path.join(root, "MEDIUM", backend.exe_name))
@@ -207,6 +212,8 @@ def check_case(seed, index, backend, tools, work):
             return ["lstcheck exit %d: %s" % (p.returncode, p.stderr.decode(errors="replace"))]
         report = json.loads(p.stdout.decode("latin-1"))
         result = session.run()
+    if result.exit_code == "timeout":
+        problems.append("the tool did not end")
     left = files_left(root)
     want = expected_files(report["plan"], medium, members_of, tools)
     for path, size in sorted(want.items()):
