@@ -47,10 +47,10 @@ demo: deps
 style:
 	scripts/check-style
 
+# The three builds' tests at once, each line after its build's name
+# (scripts/check-builds); the Windows build's only where it was built.
 check: deps style native win32 asan
-	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(WIN32) --output-on-failure -j $(JOBS)
+	@scripts/check-builds $(JOBS) $(NATIVE) $(ASAN) $(patsubst %/CTestTestfile.cmake,%,$(wildcard $(WIN32)/CTestTestfile.cmake))
 
 # The scaling benchmark takes LSTINST_BENCH_SIZES (entry counts) and
 # LSTINST_BENCH_WINE=0 (no Windows build under Wine) from the environment;

@@ -1,6 +1,8 @@
 """File contents of the scenarios. Plain bytes or str stand for themselves;
 the classes here make packed files, DLLs and archives with the project's
 tools (found in the build directory) and are turned into bytes on demand."""
+import fcntl
+import hashlib
 import os
 import shutil
 import subprocess
@@ -180,6 +182,16 @@ class Tools:
         self.run_exe = wine_exe_runner  # callable(list of argv) or None
         self._cache = {}
         self._scratch = tempfile.mkdtemp(prefix="lstinst-e2e-fixtures-")
+        # Packed files and DLLs, kept in the build directory for every run
+        # and every process (the Windows build's tools run under Wine, a
+        # second or more a file); the tools' sizes and times are in the key.
+        self._store = os.path.join(build_dir, "fixture-cache")
+        stamps = []
+        for d in self.dirs:
+            for n in sorted(os.listdir(d)) if os.path.isdir(d) else []:
+                st = os.stat(os.path.join(d, n))
+                stamps.append("%s/%s %d %d" % (d, n, st.st_size, st.st_mtime_ns))
+        self._stamp = "\n".join(stamps)
 
     def close(self):
         shutil.rmtree(self._scratch, ignore_errors=True)
@@ -236,7 +248,29 @@ class Tools:
     def _fresh(self):
         return tempfile.mkdtemp(dir=self._scratch)
 
+    def _stored(self, key, make):
+        """The bytes `make()` gives for `key`, made once for all processes
+        (the first to need them makes them while the others wait)."""
+        digest = hashlib.sha256((self.build + "\n" + self._stamp + "\n" + key).encode(
+            "utf-8", "surrogateescape")).hexdigest()
+        path = os.path.join(self._store, digest)
+        os.makedirs(self._store, exist_ok=True)
+        with open(path + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    return f.read()
+            data = make()
+            with open(path + ".part", "wb") as f:
+                f.write(data)
+            os.replace(path + ".part", path)
+            return data
+
     def szdd(self, data):
+        return self._stored("szdd " + hashlib.sha256(data).hexdigest(),
+                            lambda: self._make_szdd(data))
+
+    def _make_szdd(self, data):
         d = self._fresh()
         plain = os.path.join(d, "FILE.BIN")
         with open(plain, "wb") as f:
@@ -253,6 +287,9 @@ class Tools:
             return f.read()
 
     def pe(self, version):
+        return self._stored("pe %r" % (version,), lambda: self._make_pe(version))
+
+    def _make_pe(self, version):
         d = self._fresh()
         out = os.path.join(d, "OUT.DLL")
         args = [("path", out)] + (["--file-version", version] if version else ["--no-version"])
@@ -261,6 +298,11 @@ class Tools:
             return f.read()
 
     def lsz(self, members):
+        key = "lsz " + " ".join("%s=%s" % (name, hashlib.sha256(data).hexdigest())
+                                for name, data in members.items())
+        return self._stored(key, lambda: self._make_lsz(members))
+
+    def _make_lsz(self, members):
         d = self._fresh()
         paths = []
         for name, data in members.items():
