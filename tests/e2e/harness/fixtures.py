@@ -137,6 +137,16 @@ class Patch(Fixture):
         return "Patch(%r, %d, %r)" % (self.content, self.offset, self.value)
 
 
+class Folder:
+    """A folder of that name where a file is expected (empty)."""
+
+    def __repr__(self):
+        return "Folder()"
+
+
+FOLDER = Folder()
+
+
 class ReadOnly:
     """A file written with the read-only attribute."""
 

@@ -7,7 +7,7 @@ import tempfile
 from dataclasses import dataclass, field
 from typing import List
 
-from .fixtures import ToolMissing, all_needs, materialise, split_attributes
+from .fixtures import Folder, ToolMissing, all_needs, materialise, split_attributes
 from .model import ABSENT, ANY
 
 
@@ -31,6 +31,9 @@ def write_files(folder, files, tools):
     for name, content in files.items():
         content, read_only = split_attributes(content)
         path = os.path.join(folder, name)
+        if isinstance(content, Folder):
+            os.makedirs(path, exist_ok=True)
+            continue
         with open(path, "wb") as f:
             f.write(materialise(content, tools))
         if read_only:
@@ -69,6 +72,10 @@ def check_content(where, got_path, want, tools, problems):
         problems.append("%s: missing" % where)
         return
     if want is ANY:
+        return
+    if isinstance(want, Folder):
+        if not os.path.isdir(got_path):
+            problems.append("%s: not a folder" % where)
         return
     want_bytes = materialise(split_attributes(want)[0], tools)
     with open(got_path, "rb") as f:

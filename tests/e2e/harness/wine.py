@@ -225,6 +225,9 @@ class WineSession:
         for n in os.listdir(self.sysdir):
             if self.touched(n):
                 p = os.path.join(self.sysdir, n)
+                if os.path.isdir(p) and not os.path.islink(p):
+                    shutil.rmtree(p)
+                    continue
                 os.chmod(p, 0o644)
                 os.remove(p)
         for n in self.saved:

@@ -132,3 +132,13 @@ SCENARIOS.append(Scenario(
     medium={"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nB.TXT 1 B.TXT\nNOTES.TX_ 1 NOTES.TXT\n",
             "A.TXT": A, "B.TXT": B, "NOTES.TX_": PACKED_NOTES},
     expect=Expect(medium_after={"NOTES.TXT": NOTES})))
+
+# Targets that name a device are written as they are, with no temporary
+# file: there is nothing to replace, and the device takes the data as
+# Windows' own open of it does.
+SCENARIOS.append(files_run(
+    "device_targets", "NUL, NUL.TXT and AUX.TXT as targets take the data; no file, no box",
+    "[Files]\nA.TXT 1 NUL\nA.TXT 1 NUL.TXT\nA.TXT 1 AUX.TXT\nB.TXT 1 B.TXT\n", {"B.TXT": B}))
+SCENARIOS.append(files_run(
+    "console_target", "CON as a target is refused: the destination box, the pass ends",
+    "[Files]\nA.TXT 1 CON\nB.TXT 1 B.TXT\n", {}, boxes=[BAD_DEST, LIST_FAILED]))

@@ -2,8 +2,8 @@ r"""The run-time DLL refresh and the MFCDLL pass: what reaches the system
 directory by the version rule, what stays in the destination directory, and
 the typical run from the command line to both directories. DLLs are minimal
 PE files with a chosen file version (mkpe)."""
-from harness.fixtures import Cut, Extractor, Lsz, Pe, ReadOnly, Szdd
-from harness.model import (ABSENT, BAD_FORMAT, BAD_SOURCE, MFC_FAILED, NO_EXTRACTOR_MFC,
+from harness.fixtures import FOLDER, Cut, Extractor, Lsz, Pe, ReadOnly, Szdd
+from harness.model import (ABSENT, BAD_FORMAT, Box, BAD_SOURCE, MFC_FAILED, NO_EXTRACTOR_MFC,
                            Expect, PlatformDifference, Prompt, Scenario)
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -106,3 +106,19 @@ SCENARIOS.append(Scenario(
         system={"MFC30.DLL": MFC_3_1, "MSVCRT20.DLL": CRT_2_5, "MFCEXTRA.DLL": Pe("1.2.0.0")}),
     on_wine=PlatformDifference(WINE_BUILTIN_MSVCRT20, system={
         "MFC30.DLL": MFC_3_1, "MSVCRT20.DLL": CRT_2_0, "MFCEXTRA.DLL": Pe("1.2.0.0")})))
+
+# A DLL the version rule wants replaced but that cannot be: a folder of its
+# name in the system directory, which no rename replaces, on both builds.
+# The box names it, and the sweep goes on with the next match.
+SCENARIOS.append(run(
+    "system_dll_cannot_be_replaced",
+    "the rule says replace, the replacement fails: the box names the DLL; the next one is swept",
+    {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n[MFCDLL]\nMFCUTX.DL_=1 MFCUTX.DLL\n"
+                  "MFCUTY.DL_=1 MFCUTY.DLL\n",
+     "MFCUTX.DL_": Szdd(MFC_3_1), "MFCUTY.DL_": Szdd(MFC_3_1)},
+    system={"MFCUTX.DLL": FOLDER},
+    expect=Expect(boxes=[Box("Error", "MFCUTX.DLL in the system directory could not be updated. "
+                                      "It is in use, or the folder cannot be written. Close all "
+                                      "programs and run setup again.", 0x30)],
+                  dest={"A.TXT": A, "MFCUTX.DLL": MFC_3_1, "MFCUTY.DLL": MFC_3_1},
+                  system={"MFCUTX.DLL": FOLDER, "MFCUTY.DLL": MFC_3_1})))
