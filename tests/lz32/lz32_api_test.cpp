@@ -10,6 +10,7 @@
 
 #include "lz32_test_data.h"
 #include "platform/platform.h"
+#include "platform/posix/lz32_szdd.h"
 #include "fault_plan.h"
 #include "scratch_dir.h"
 #include "test_terminal.h"
@@ -215,20 +216,55 @@ TEST(Lz32Damage, DamagedSourcesGiveWhatTheDataHolds)
 }
 
 // A full disk: every write failing with ENOSPC through the fault seam (a
-// device such as /dev/full is no file LZOpenFileA opens).
+// device such as /dev/full is no file LZOpenFileA opens), or the disk
+// filling up after the first block. BIG.DL_ is large enough to be written
+// on a second thread.
 TEST(Lz32Damage, FullDiskGivesWriteError)
 {
     ScratchDir dir;
     dir.Write("A.DL_", Packed(TextLike(100000)));
     dir.Write("A.TXT", TextLike(100000));
-    for (const char* source : {"A.DL_", "A.TXT"}) {
-        INT from = Open(dir.Win(source), OF_READ);
+    dir.Write("BIG.DL_", Packed(TextLike(5000000)));
+    struct Case {
+        const char* source;
+        unsigned long firstFailing;
+    } cases[] = {{"A.DL_", 1}, {"A.TXT", 1}, {"BIG.DL_", 1}, {"BIG.DL_", 2}};
+    for (const Case& c : cases) {
+        INT from = Open(dir.Win(c.source), OF_READ);
         INT to = Open(dir.Win("FULL.OUT"), kTargetStyle);
         test_support::SeamGuard guard;
-        fault_seam::FailFrom(fault_seam::kWrite, 1, ENOSPC);
-        EXPECT_EQ(LZCopy(from, to), LZERROR_WRITE) << source;
+        fault_seam::FailFrom(fault_seam::kWrite, c.firstFailing, ENOSPC);
+        EXPECT_EQ(LZCopy(from, to), LZERROR_WRITE) << c.source << " " << c.firstFailing;
         LZClose(from);
         LZClose(to);
+    }
+}
+
+// A large file, written on a second thread into reserved room, gives the
+// bytes a single-threaded expansion of the same data gives, and a file of
+// exactly that size; so does one whose data ends before its header's length.
+TEST(Lz32Copy, LargeFileOnTheWriterThreadAsOnOne)
+{
+    ScratchDir dir;
+    Bytes text = TextLike(4500000);
+    Bytes packed = Packed(text);
+    Bytes cut(packed.begin(), packed.begin() + (long)packed.size() / 2);
+    for (const Bytes& file : {packed, cut}) {
+        MemoryInput source = {file.data() + SZDD_HEADER_SIZE, file.size() - SZDD_HEADER_SIZE,
+                              SIZE_MAX};
+        MemoryOutput single;
+        uint64_t count = 0;
+        ASSERT_EQ(layer::ExpandSzddData(ReadMemory, &source, WriteMemory, &single, &count),
+                  layer::SzddResult::Ok);
+        dir.Write("BIG.DL_", file);
+        CopyResult r = CopyFile(dir, "BIG.DL_", "BIG.DLL");
+        EXPECT_EQ(r.result, (LONG)single.data.size());
+        EXPECT_TRUE(r.written == single.data);
+        struct stat st;
+        ASSERT_EQ(stat(dir.Host("BIG.DLL").c_str(), &st), 0);
+        EXPECT_EQ((size_t)st.st_size, single.data.size());
+        // No room reserved past the end is left behind.
+        EXPECT_LE((size_t)st.st_blocks * 512, single.data.size() + 64 * 1024);
     }
 }
 

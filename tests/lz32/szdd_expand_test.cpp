@@ -30,6 +30,23 @@ Expanded Expand(const Bytes& file, size_t chunk = SIZE_MAX, size_t capacity = SI
     return e;
 }
 
+// The same expansion with buffers fitted to the file and a writer thread.
+Expanded ExpandThreaded(const Bytes& file, size_t capacity)
+{
+    Expanded e{layer::SzddResult::ReadFailed, {}, 0};
+    SzddHeader header = ReadSzddHeader(file.data(), file.size());
+    MemoryInput source = {file.data() + SZDD_HEADER_SIZE, file.size() - SZDD_HEADER_SIZE, SIZE_MAX};
+    MemoryOutput sink;
+    sink.capacity = capacity;
+    layer::SzddExpandOptions options;
+    options.outputHint = header.length;
+    options.inputHint = file.size() - SZDD_HEADER_SIZE;
+    options.writerThread = true;
+    e.result = layer::ExpandSzddData(ReadMemory, &source, WriteMemory, &sink, &e.written, options);
+    e.data = sink.data;
+    return e;
+}
+
 Bytes Header(uint32_t length, uint8_t mode = 'A')
 {
     Bytes h = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, mode, 0};
@@ -295,6 +312,46 @@ TEST(SzddNames, PackedNameAndMissingCharacter)
     Bytes packed = SzddCompress(nullptr, 0, 'E');
     EXPECT_EQ(packed[8], 'A');
     EXPECT_EQ(packed[9], 'E');
+}
+
+}  // namespace
+
+namespace {
+
+// A writer thread and buffers fitted to the header change nothing: the same
+// bytes, count and result, a write that fails (the sink full) included, for
+// outputs of one block and of several; and for a header that names too
+// little, the same output (where a write fails, its smaller blocks may have
+// put more of it in before the failure).
+TEST(SzddThreaded, SameOutputAsOneThread)
+{
+    Bytes text = TextLike(3500000);
+    Bytes noise = Noise(2200000, 9);
+    Bytes wrongLength = SzddCompress(text.data(), text.size(), 'L');
+    wrongLength[10] = 5;  // names 5 bytes
+    wrongLength[11] = wrongLength[12] = wrongLength[13] = 0;
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool lengthRight;
+    } cases[] = {
+        {"text", SzddCompress(text.data(), text.size(), 'L'), true},
+        {"noise", SzddCompress(noise.data(), noise.size(), 'L'), true},
+        {"small", SzddCompress(text.data(), 3000, 'L'), true},
+        {"length too small", wrongLength, false},
+    };
+    for (const Case& c : cases) {
+        for (size_t capacity : {SIZE_MAX, (size_t)1500000, (size_t)100}) {
+            if (!c.lengthRight && capacity != SIZE_MAX)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", sink of " + std::to_string(capacity));
+            Expanded one = Expand(c.file, SIZE_MAX, capacity);
+            Expanded two = ExpandThreaded(c.file, capacity);
+            EXPECT_EQ(one.result, two.result);
+            EXPECT_EQ(one.written, two.written);
+            EXPECT_TRUE(one.data == two.data);
+        }
+    }
 }
 
 }  // namespace

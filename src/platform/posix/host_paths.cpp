@@ -266,7 +266,7 @@ DWORD FolderError(const std::string& folder)
 // case, extending `resolved` and the Win32 path `full` as it goes. A missing
 // last component is kept as spelled where `lookup` allows it.
 bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::string& resolved,
-                    std::string& full, DWORD* error)
+                    std::string& full, DWORD* error, bool* missing)
 {
     bool throughLink = true;  // a drive's root is a link, or may be swapped as one
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -290,6 +290,7 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
             if (last && lookup == Lookup::MayCreate) {
                 resolved += "/" + AnsiToUtf8(parts[i].c_str());
                 full += "\\" + parts[i];
+                *missing = true;
                 continue;
             }
             *error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
@@ -305,8 +306,9 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
 }  // namespace
 
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath)
+                std::string* fullPath, bool* missing)
 {
+    bool lastMissing = false;
     *error = ERROR_PATH_NOT_FOUND;
     if (winPath == NULL || *winPath == '\0')
         return false;
@@ -322,7 +324,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     if (resolved.empty())
         return false;
     std::string full = std::string(1, (char)(drive & ~0x20)) + ":";
-    if (!WalkComponents(parts, lookup, resolved, full, error))
+    if (!WalkComponents(parts, lookup, resolved, full, error, &lastMissing))
         return false;
     if (parts.empty())
         full += "\\";
@@ -339,6 +341,8 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     host = resolved;
     if (fullPath != NULL)
         *fullPath = full;
+    if (missing != NULL)
+        *missing = lastMissing;
     *error = ERROR_SUCCESS;
     return true;
 }

@@ -91,9 +91,11 @@ bool IsReadOnly(const std::string& host)
 }
 
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
-                  bool* existed, std::string* fullPath)
+                  bool* existed, std::string* fullPath, uint64_t* sizeSeen)
 {
     *existed = false;
+    if (sizeSeen != NULL)
+        *sizeSeen = 0;
     if (Device device = DeviceOfName(winPath); device != Device::None) {
         if (fullPath != NULL)
             *fullPath = winPath;
@@ -102,16 +104,21 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
     bool mayCreate =
         disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     std::string host;
+    bool missing = false;
     if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error,
-                    fullPath))
+                    fullPath, &missing))
         return -1;
 
+    // A name the lookup found missing is not looked at again: O_EXCL or
+    // O_CREAT settle a race with another process making it meanwhile.
     struct stat st;
-    *existed = StatHost(host, st);
-    if (!*existed && errno != ENOENT) {
+    *existed = !missing && StatHost(host, st);
+    if (!missing && !*existed && errno != ENOENT) {
         *error = ErrorFromErrno(errno);  // a link loop, a folder we may not search
         return -1;
     }
+    if (*existed && sizeSeen != NULL)
+        *sizeSeen = (uint64_t)st.st_size;
     if (*existed && S_ISDIR(st.st_mode)) {
         *error = ERROR_ACCESS_DENIED;  // a directory is no file to open
         return -1;

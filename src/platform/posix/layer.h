@@ -27,9 +27,11 @@ enum class Lookup {
 // directory) to a host path. Each component is looked up ignoring letter case;
 // ".." stops at the drive's root. Sets *error to a Win32 error code on failure.
 // *fullPath, if given, gets the fully qualified Win32 path with each
-// existing component spelled as on disk.
+// existing component spelled as on disk. *missing, if given, tells whether
+// the folder index found no entry of the last component's name (a MayCreate
+// lookup that succeeded for a file not there when the lookup began).
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath = NULL);
+                std::string* fullPath = NULL, bool* missing = NULL);
 
 // The reverse: a host path to its Win32 form on the drive whose target holds
 // it (longest match). Empty string when no drive holds it.
@@ -112,9 +114,11 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath =
 
 // The general form behind CreateFileA: `disposition` is one of CREATE_NEW ..
 // TRUNCATE_EXISTING. *existed tells whether the file was there before;
-// *fullPath, if given, gets the fully qualified path once the path is mapped.
+// *fullPath, if given, gets the fully qualified path once the path is mapped;
+// *sizeSeen, if given, the file's size when it was looked at before the
+// open (0 for a file the open made).
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
-                  bool* existed, std::string* fullPath = NULL);
+                  bool* existed, std::string* fullPath = NULL, uint64_t* sizeSeen = NULL);
 
 // Reads until `size` bytes are in or the file ends, reading again after a
 // signal: the count, or -1 with errno set. The layer's one read loop.

@@ -6,6 +6,8 @@
 // OpenFile handle on Windows; compressed files also hold one of LZ32's 16
 // decompression states.
 #include <errno.h>
+#include <fcntl.h>
+#include <linux/falloc.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +24,21 @@ namespace {
 
 constexpr size_t kMaxCompressedOpen = 16;  // LZ32's table of decompression states
 constexpr size_t kCopyBlock = size_t(1) << 20;
+// From this length on, a compressed file is written on a second thread while
+// it is decoded, into room reserved for the whole of it first. Smaller ones
+// stay on one thread: starting a thread costs more than it wins there.
+constexpr uint64_t kThreadedLength = uint64_t(2) << 20;
 
 struct CompressedState {
     SzddHeader header;
+    uint64_t at = SZDD_HEADER_SIZE;  // where the data is read next
+    uint64_t sizeSeen = 0;           // the file's size when it was opened
 };
 
 std::mutex g_lock;
 std::map<int, CompressedState> g_compressed;  // by host descriptor
+// Files OpenFile opened for reading: their size when opened, by descriptor.
+std::map<int, uint64_t> g_sizesSeen;
 
 int FdOfLzHandle(INT handle)
 {
@@ -56,21 +66,22 @@ void FillOfStruct(LPOFSTRUCT record, LPCSTR path, const std::string& full, DWORD
     record->szPathName[size] = '\0';
 }
 
-int OpenForStyle(LPCSTR path, WORD style, DWORD* error, std::string* full)
+int OpenForStyle(LPCSTR path, WORD style, DWORD* error, std::string* full, uint64_t* sizeSeen)
 {
     bool create = (style & OF_CREATE) != 0;
+    bool existed;
     switch (style & 3) {
     case OF_WRITE:
         return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Write,
                                   error, full);
-    case OF_READWRITE: {
-        bool existed;
+    case OF_READWRITE:
         return layer::OpenWinFileAs(path, true, true, create ? CREATE_ALWAYS : OPEN_EXISTING, error,
                                     &existed, full);
-    }
     default:
-        return layer::OpenWinFile(path, create ? layer::Open::CreateAlways : layer::Open::Read,
-                                  error, full);
+        if (create)
+            return layer::OpenWinFile(path, layer::Open::CreateAlways, error, full);
+        return layer::OpenWinFileAs(path, true, false, OPEN_EXISTING, error, &existed, full,
+                                    sizeSeen);
     }
 }
 
@@ -90,9 +101,41 @@ bool IsMissingFile(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-long ReadFd(void* context, uint8_t* buffer, size_t size)
+// A source read where its size when opened is known. Only regular files are
+// opened, and a regular file's read comes up short only at its end: so a
+// read asks for one byte more than the size leaves where the buffer has room,
+// and a short one, or one that reaches the size, ends the file with no read
+// that only confirms the end. A file that has grown by the time that byte is
+// asked for is read on to its new end. `at` < 0 reads from the descriptor's
+// position, else from `at` with pread.
+struct Source {
+    int fd;
+    int64_t at;
+    uint64_t left;  // bytes the size seen leaves
+    bool ended = false;
+};
+
+long ReadSource(void* context, uint8_t* buffer, size_t size)
 {
-    return layer::ReadFull(*(int*)context, buffer, size);  // -1 on a read error
+    Source& source = *(Source*)context;
+    if (source.ended || size == 0)
+        return 0;
+    size_t asked = source.left < size ? (size_t)source.left + 1 : size;
+    ssize_t got;
+    do {
+        got = source.at < 0 ? sys::Read(source.fd, buffer, asked)
+                            : sys::Pread(source.fd, buffer, asked, (off_t)source.at);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return -1;
+    bool grown = (uint64_t)got > source.left;
+    source.left = grown ? 0 : source.left - (uint64_t)got;
+    source.ended = (size_t)got < asked || (source.left == 0 && !grown);
+    if (grown)
+        source.left = UINT64_MAX;  // read on to wherever the file ends now
+    if (source.at >= 0)
+        source.at += got;
+    return (long)got;
 }
 
 bool WriteFd(void* context, const uint8_t* buffer, size_t size)
@@ -100,19 +143,34 @@ bool WriteFd(void* context, const uint8_t* buffer, size_t size)
     return layer::WriteFull(*(int*)context, buffer, size, NULL);  // false on ENOSPC and the like
 }
 
+// Reserves room for `length` bytes in an empty destination written from its
+// start, past its end only, so that its size stays what is written. A file
+// system that cannot reserve (or a device) is written all the same. True
+// when room was reserved.
+bool ReserveRoom(int fd, uint64_t length)
+{
+    struct stat st;
+    return sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+           sys::Lseek(fd, 0, SEEK_CUR) == 0 &&
+           sys::Fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)length) == 0;
+}
+
 LONG ByteCount(uint64_t count)
 {
     return count > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)count;
 }
 
-LONG CopyPlain(int from, int to)
+LONG CopyPlain(int from, int to, uint64_t sizeSeen)
 {
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kCopyBlock]);
+    // A block no larger than the file needs (and its extra byte).
+    size_t blockSize = sizeSeen < kCopyBlock ? (size_t)sizeSeen + 1 : kCopyBlock;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
     if (!block)
         return LZERROR_GLOBALLOC;
+    Source source{from, -1, sizeSeen};
     uint64_t total = 0;
     for (;;) {
-        long got = ReadFd(&from, block.get(), kCopyBlock);
+        long got = ReadSource(&source, block.get(), blockSize);
         if (got < 0)
             return LZERROR_READ;
         if (got == 0)
@@ -159,9 +217,10 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
     DWORD error = ERROR_SUCCESS;
     int fd;
     std::string full;
+    uint64_t sizeSeen = UINT64_MAX;  // unknown
     for (;;) {
         full.clear();
-        fd = OpenForStyle(lpFileName, style, &error, &full);
+        fd = OpenForStyle(lpFileName, style, &error, &full, &sizeSeen);
         if (fd >= 0 || create || (style & OF_PROMPT) == 0 || !IsMissingFile(error) ||
             !layer::PromptRetryCancel(lpFileName))
             break;
@@ -177,15 +236,24 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
         SetLastError(error);
         return HFILE_ERROR;
     }
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_compressed.erase(fd);  // a descriptor closed without LZClose, now reused
+        if ((style & 3) == OF_READ && !create)
+            g_sizesSeen[fd] = sizeSeen;
+        else
+            g_sizesSeen.erase(fd);
+    }
     return (HFILE)(UINT_PTR)layer::HandleFromFd(fd);
 }
 
 namespace {
 
 // Reads the header of `fd` in place and, for a whole SZDD header, sets up
-// the file's decompression and positions it after the header. A plain file
-// is positioned at its first byte, unless `atStart` says it is there
-// already. An LZERROR code, or 0.
+// the file's decompression: its data is read with pread from after the
+// header, wherever the file's position is. A plain file is positioned at its
+// first byte, unless `atStart` says it is there already. An LZERROR code,
+// or 0.
 INT InitDecompression(int fd, bool atStart)
 {
     uint8_t head[SZDD_HEADER_SIZE];
@@ -199,11 +267,12 @@ INT InitDecompression(int fd, bool atStart)
     std::lock_guard<std::mutex> guard(g_lock);
     if (state.header.complete && g_compressed.size() >= kMaxCompressedOpen)
         return LZERROR_GLOBALLOC;
-    off_t start = state.header.complete ? (off_t)SZDD_HEADER_SIZE : 0;
-    if ((start != 0 || !atStart) && sys::Lseek(fd, start, SEEK_SET) != start) {
+    if (!state.header.complete && !atStart && sys::Lseek(fd, 0, SEEK_SET) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return LZERROR_BADINHANDLE;
     }
+    auto seen = g_sizesSeen.find(fd);
+    state.sizeSeen = seen != g_sizesSeen.end() ? seen->second : UINT64_MAX;
     if (state.header.complete)
         g_compressed[fd] = state;
     return 0;
@@ -269,14 +338,36 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
     {
         std::lock_guard<std::mutex> guard(g_lock);
         auto found = g_compressed.find(from);
-        if (found == g_compressed.end())
-            return CopyPlain(from, to);
+        if (found == g_compressed.end()) {
+            auto seen = g_sizesSeen.find(from);
+            return CopyPlain(from, to, seen != g_sizesSeen.end() ? seen->second : UINT64_MAX);
+        }
         state = found->second;
     }
     if (state.header.mode != SZDD_MODE_A)
         return LZERROR_READ;
+    uint64_t left = state.sizeSeen > state.at ? state.sizeSeen - state.at : 0;
+    Source source{from, (int64_t)state.at, left};
+    layer::SzddExpandOptions options;
+    options.outputHint = state.header.length;
+    options.inputHint = state.sizeSeen == UINT64_MAX ? 0 : left;
+    options.writerThread = state.header.length >= kThreadedLength;
+    bool reserved = options.writerThread && ReserveRoom(to, state.header.length);
     uint64_t written = 0;
-    switch (layer::ExpandSzddData(ReadFd, &from, WriteFd, &to, &written)) {
+    layer::SzddResult result =
+        layer::ExpandSzddData(ReadSource, &source, WriteFd, &to, &written, options);
+    // Data that ended before the header's length leaves no reserved room
+    // behind the file's end.
+    if (reserved && written < state.header.length)
+        sys::Ftruncate(to, (off_t)written);
+    {
+        // A second LZCopy of the same handle goes on from where this one ended.
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto found = g_compressed.find(from);
+        if (found != g_compressed.end())
+            found->second.at = (uint64_t)source.at;
+    }
+    switch (result) {
     case layer::SzddResult::Ok: return ByteCount(written);
     case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
     case layer::SzddResult::NoMemory: return LZERROR_GLOBALLOC;
@@ -295,6 +386,7 @@ extern "C" void WINAPI LZClose(INT hFile)
     {
         std::lock_guard<std::mutex> guard(g_lock);
         g_compressed.erase(fd);
+        g_sizesSeen.erase(fd);
     }
     CloseHandle((HANDLE)(UINT_PTR)hFile);
 }

@@ -9,11 +9,17 @@
 // the front. Groups are decoded without bounds checks while the input holds
 // a whole group and the block has room for one; the last bytes of the input
 // go through a checked path.
+//
+// With a writer thread there are two blocks: one is written while the next
+// is decoded, its window copied from the end of the one before.
 #include "platform/posix/lz32_szdd.h"
 
+#include <pthread.h>
 #include <string.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace layer {
@@ -27,6 +33,113 @@ constexpr size_t kInput = size_t(256) << 10;  // input read per call
 constexpr size_t kGroupIn = 1 + 8 * 2;        // largest encoded group
 constexpr size_t kGroupOut = 8 * 18;          // largest decoded group
 constexpr size_t kCopySlack = 32;             // copies and reads that run past their bytes
+constexpr size_t kSmallestBlock = size_t(16) << 10;
+
+// A size for a buffer that needs at most `needed` bytes: no more than
+// `largest`, no less than `smallest`.
+size_t BufferSize(uint64_t needed, size_t smallest, size_t largest)
+{
+    if (needed >= largest)
+        return largest;
+    return needed < smallest ? smallest : (size_t)needed;
+}
+
+// Writes blocks on a thread of its own, one at a time: Hand waits until the
+// block before is written, then passes the next.
+class BlockWriter {
+public:
+    BlockWriter(SzddWriteFn write, void* context) : write_(write), context_(context) {}
+    ~BlockWriter() { Stop(); }
+
+    bool Start()  // false when no thread can be had
+    {
+        running_ = pthread_create(&thread_, NULL, Main, this) == 0;
+        return running_;
+    }
+
+    // False when an earlier block could not be written (nothing is passed).
+    bool Hand(const uint8_t* data, size_t size)
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        idle_.wait(lock, [this] { return data_ == NULL; });
+        if (failed_)
+            return false;
+        if (size > 0) {
+            data_ = data;
+            size_ = size;
+            work_.notify_one();
+        }
+        return true;
+    }
+
+    // Waits for the last block; false when any write failed.
+    bool Finish()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        idle_.wait(lock, [this] { return data_ == NULL; });
+        return !failed_;
+    }
+
+    uint64_t Written()
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return written_;
+    }
+
+private:
+    static void* Main(void* self)
+    {
+        ((BlockWriter*)self)->Loop();
+        return NULL;
+    }
+
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            work_.wait(lock, [this] { return data_ != NULL || stopping_; });
+            if (data_ == NULL)
+                return;
+            const uint8_t* data = data_;
+            size_t size = size_;
+            lock.unlock();
+            bool ok = write_(context_, data, size);
+            lock.lock();
+            if (ok)
+                written_ += size;
+            failed_ = failed_ || !ok;
+            data_ = NULL;
+            idle_.notify_all();
+        }
+    }
+
+    void Stop()
+    {
+        if (!running_)
+            return;
+        Finish();
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        pthread_join(thread_, NULL);
+        running_ = false;
+    }
+
+    SzddWriteFn write_;
+    void* context_;
+    pthread_t thread_{};
+    bool running_ = false;
+    std::mutex lock_;
+    std::condition_variable work_;
+    std::condition_variable idle_;
+    const uint8_t* data_ = NULL;  // the block being written, NULL when idle
+    size_t size_ = 0;
+    bool failed_ = false;
+    bool stopping_ = false;
+    uint64_t written_ = 0;
+};
 
 class Expander {
 public:
@@ -35,12 +148,12 @@ public:
     {
     }
 
-    SzddResult Run(uint64_t* written);
+    SzddResult Run(uint64_t* written, const SzddExpandOptions& options);
 
 private:
     bool Refill();
     bool Flush();
-    void DecodeGroupsFast(const uint8_t* blockEnd);
+    void DecodeGroupsFast();
     bool DecodeGroupChecked();  // false when the input ended inside the group
     uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
 
@@ -49,15 +162,20 @@ private:
     SzddWriteFn write_;
     void* writeContext_;
 
-    std::unique_ptr<uint8_t[]> out_;
+    std::unique_ptr<uint8_t[]> out_[2];  // the second only with a writer thread
     std::unique_ptr<uint8_t[]> in_;
+    std::unique_ptr<BlockWriter> writer_;
+    size_t blockSize_ = kBlock;
+    size_t inputSize_ = kInput;
+    int current_ = 0;       // the block being decoded into
     uint8_t* base_ = NULL;  // start of the block; the window lies before it
-    uint8_t* o_ = NULL;     // next output byte
+    uint8_t* blockEnd_ = NULL;
+    uint8_t* o_ = NULL;  // next output byte
     const uint8_t* ip_ = NULL;
     const uint8_t* iend_ = NULL;
     bool inputEnded_ = false;
     bool readFailed_ = false;
-    uint64_t flushed_ = 0;  // bytes written out before base_
+    uint64_t flushed_ = 0;  // bytes decoded before base_
 };
 
 bool Expander::Refill()
@@ -66,7 +184,7 @@ bool Expander::Refill()
     memmove(in_.get(), ip_, kept);
     ip_ = in_.get();
     uint8_t* end = in_.get() + kept;
-    uint8_t* limit = in_.get() + kInput;
+    uint8_t* limit = in_.get() + inputSize_;
     while (end < limit) {
         long got = read_(readContext_, end, (size_t)(limit - end));
         if (got < 0) {
@@ -84,14 +202,25 @@ bool Expander::Refill()
     return !readFailed_;
 }
 
-// Writes the block's output and keeps its last 4 KiB in front of the block.
+// Writes the block's output and keeps its last 4 KiB in front of the block
+// decoded next: the same block, or with a writer thread the other one,
+// while this one is written.
 bool Expander::Flush()
 {
     size_t produced = (size_t)(o_ - base_);
-    if (produced > 0 && !write_(writeContext_, base_, produced))
-        return false;
-    memmove(out_.get(), o_ - kWindow, kWindow);
+    if (writer_) {
+        if (!writer_->Hand(base_, produced))
+            return false;
+        current_ ^= 1;
+        memcpy(out_[current_].get(), o_ - kWindow, kWindow);
+    } else {
+        if (produced > 0 && !write_(writeContext_, base_, produced))
+            return false;
+        memmove(out_[current_].get(), o_ - kWindow, kWindow);
+    }
     flushed_ += produced;
+    base_ = out_[current_].get() + kWindow;
+    blockEnd_ = base_ + blockSize_;
     o_ = base_;
     return true;
 }
@@ -113,12 +242,12 @@ inline uint8_t* Expander::MatchSource(uint8_t b0, uint8_t b1, size_t* count)
 // Decodes whole groups while the input holds one and the block has room for
 // one, without bounds checks. Works on locals: every byte stored could alias
 // the members, which would otherwise be reloaded after each store.
-void Expander::DecodeGroupsFast(const uint8_t* blockEnd)
+void Expander::DecodeGroupsFast()
 {
     uint8_t* o = o_;
     const uint8_t* ip = ip_;
     const uint8_t* inputLimit = iend_ - kGroupIn;
-    const uint8_t* outputLimit = blockEnd - kGroupOut;
+    const uint8_t* outputLimit = blockEnd_ - kGroupOut;
     // Output position of o in the window, less o itself: (ring + o) & mask.
     uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition) - (uint32_t)(uintptr_t)base_;
     while (ip <= inputLimit && o <= outputLimit) {
@@ -194,22 +323,37 @@ bool Expander::DecodeGroupChecked()
     return true;
 }
 
-SzddResult Expander::Run(uint64_t* written)
+SzddResult Expander::Run(uint64_t* written, const SzddExpandOptions& options)
 {
     *written = 0;
-    out_.reset(new (std::nothrow) uint8_t[kWindow + kBlock + kCopySlack]);
-    in_.reset(new (std::nothrow) uint8_t[kInput + kCopySlack]());  // literal runs read ahead
-    if (!out_ || !in_)
+    // A block that holds the whole output where the header's length is
+    // known, and an input buffer that holds the whole data and the one byte
+    // more that tells of its end.
+    if (options.outputHint > 0)
+        blockSize_ = BufferSize(options.outputHint + kGroupOut, kSmallestBlock, kBlock);
+    if (options.inputHint > 0)
+        inputSize_ = BufferSize(options.inputHint + 1, kSmallestBlock, kInput);
+    int blocks = options.writerThread ? 2 : 1;
+    for (int i = 0; i < blocks; ++i)
+        out_[i].reset(new (std::nothrow) uint8_t[kWindow + blockSize_ + kCopySlack]);
+    in_.reset(new (std::nothrow) uint8_t[inputSize_ + kCopySlack]);
+    if (!out_[0] || (blocks == 2 && !out_[1]) || !in_)
         return SzddResult::NoMemory;
-    memset(out_.get(), ' ', kWindow);
-    base_ = out_.get() + kWindow;
+    memset(in_.get() + inputSize_, 0, kCopySlack);  // literal runs read past the data
+    memset(out_[0].get(), ' ', kWindow);
+    if (options.writerThread) {
+        writer_.reset(new (std::nothrow) BlockWriter(write_, writeContext_));
+        if (writer_ && !writer_->Start())
+            writer_.reset();  // no thread: written here
+    }
+    base_ = out_[0].get() + kWindow;
+    blockEnd_ = base_ + blockSize_;
     o_ = base_;
     ip_ = iend_ = in_.get();
-    const uint8_t* blockEnd = base_ + kBlock;
 
     SzddResult result = SzddResult::Ok;
     for (;;) {
-        if ((size_t)(blockEnd - o_) < kGroupOut && !Flush()) {
+        if ((size_t)(blockEnd_ - o_) < kGroupOut && !Flush()) {
             result = SzddResult::WriteFailed;
             break;
         }
@@ -218,7 +362,7 @@ SzddResult Expander::Run(uint64_t* written)
             break;
         }
         if ((size_t)(iend_ - ip_) >= kGroupIn) {
-            DecodeGroupsFast(blockEnd);
+            DecodeGroupsFast();
         } else if (!DecodeGroupChecked() || ip_ == iend_) {
             if (readFailed_)
                 result = SzddResult::ReadFailed;
@@ -227,17 +371,19 @@ SzddResult Expander::Run(uint64_t* written)
     }
     if (result != SzddResult::WriteFailed && !Flush())
         result = SzddResult::WriteFailed;
-    *written = flushed_;
+    if (writer_ && !writer_->Finish())
+        result = SzddResult::WriteFailed;
+    *written = writer_ ? writer_->Written() : flushed_;
     return result;
 }
 
 }  // namespace
 
 SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
-                          uint64_t* written)
+                          uint64_t* written, const SzddExpandOptions& options)
 {
     Expander expander(read, readContext, write, writeContext);
-    return expander.Run(written);
+    return expander.Run(written, options);
 }
 
 }  // namespace layer

@@ -23,13 +23,24 @@ enum class SzddResult {
     NoMemory      // the working buffers could not be allocated
 };
 
+// How to expand: sizes that fit the working buffers to the file (0 when
+// unknown; they never change the output), and whether a second thread
+// writes each block while the next is decoded.
+struct SzddExpandOptions {
+    uint64_t outputHint = 0;  // the header's length
+    uint64_t inputHint = 0;   // bytes of data after the header
+    bool writerThread = false;
+};
+
 // Expands the LZSS data that follows a header until the data ends, as LZ32
 // does: the header's length is not consulted, so data that ends early gives
 // a short output and data that goes on gives a longer one. An item cut off
 // by the end of the data is dropped. *written counts the bytes handed to
-// `write`.
+// `write` that it wrote. With a writer thread, `write` is called on that
+// thread, one block at a time, in order; after a write fails none follows.
 SzddResult ExpandSzddData(SzddReadFn read, void* readContext, SzddWriteFn write, void* writeContext,
-                          uint64_t* written);
+                          uint64_t* written,
+                          const SzddExpandOptions& options = SzddExpandOptions());
 
 }  // namespace layer
 

@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #define LSTINST_LAYER_SYSCALLS(X)                                                               \
     X(Open, open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), -1)     \
@@ -27,6 +28,9 @@
     X(Lstat, lstat, int, (const char* path, struct stat* st), (path, st), -1)                   \
     X(Fstat, fstat, int, (int fd, struct stat* st), (fd, st), -1)                               \
     X(Fsync, fsync, int, (int fd), (fd), -1)                                                    \
+    X(Fallocate, fallocate, int, (int fd, int mode, off_t offset, off_t length),                \
+      (fd, mode, offset, length), -1)                                                           \
+    X(Ftruncate, ftruncate, int, (int fd, off_t length), (fd, length), -1)                      \
     X(Fcntl, fcntl, int, (int fd, int command, struct flock* lock), (fd, command, lock), -1)    \
     X(Fchmod, fchmod, int, (int fd, mode_t mode), (fd, mode), -1)                               \
     X(Chmod, chmod, int, (const char* path, mode_t mode), (path, mode), -1)                     \

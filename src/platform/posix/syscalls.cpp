@@ -158,6 +158,7 @@ int TypicalError(Call call)
     case kSymlink:
     case kOpendir: return EACCES;
     case kWrite:
+    case kFallocate:
     case kFsync: return ENOSPC;
     case kRename: return EXDEV;
     case kFcntl: return EAGAIN;
