@@ -513,12 +513,16 @@ class ReadOnlyMedium(unittest.TestCase):
                 inst.assert_no_temp_files(self)
 
 
-def main():
+def main(use_build_dir=None):
+    """Runs the tests of the program started (this one, or another runner
+    that imports it and takes the build directory through use_build_dir)."""
     global BUILD_DIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     args, rest = parser.parse_known_args()
     BUILD_DIR = os.path.abspath(args.build_dir)
+    if use_build_dir:
+        use_build_dir(BUILD_DIR)
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -33,6 +33,9 @@ lstinst_make_wine_prefix() {
         WINEPREFIX="$1.part" WINEARCH=win32 WINEDEBUG=-all wineboot -i >/dev/null 2>&1 &&
         # The registry is written out when the server ends.
         WINEPREFIX="$1.part" wineserver -w || exit 1
+      # The name of the folder of this prefix's server, readable by its owner
+      # only: each copy makes its own.
+      rm -f "$1.part/wineserver"
     fi
     rm -f "$1.part/.lstinst-ready" && mv "$1.part" "$1" && touch "$1/.lstinst-ready"
   ) 9>"$1.lock"
@@ -41,14 +44,19 @@ lstinst_make_wine_prefix() {
 # lstinst_copy_wine_prefix FROM TO: a copy of the prefix FROM whose large
 # system files (half a gigabyte of DLLs, never written in place: a test that
 # replaces one deletes it first) are hard links to FROM's where the system
-# allows it. The registry, small files and the MFC and C run-time DLLs,
-# which the tests replace, are copies of their own.
+# allows it (not for another user's files). The registry, small files and
+# the MFC and C run-time DLLs, which the tests replace, are copies of their
+# own. FROM's server folder name (file wineserver) is not copied.
 lstinst_copy_wine_prefix() {
   if ! cp -a --link "$1" "$2" 2>/dev/null; then
-    rm -rf "$2"
-    cp -a "$1" "$2"
-    return
+    rm -rf "$2" && mkdir -p "$2" || return 1
+    for f in "$1"/* "$1"/.[!.]*; do
+      [ -e "$f" ] && [ "${f##*/}" != wineserver ] || continue
+      cp -a "$f" "$2/" || return 1
+    done
+    return 0
   fi
+  rm -f "$2/wineserver"
   find "$2" -type f \( ! -path "$2/drive_c/windows/*" -o -size -64k -o -iname 'mfc*' \
     -o -iname 'msvcr*' \) -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f" || exit 1; done' sh {} +
 }
