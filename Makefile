@@ -6,7 +6,10 @@ WIN32 := build/win32
 ASAN := build/asan
 CMAKE_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all native win32 asan demo check style deps bench fuzz coverage clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all native win32 asan demo check style deps bench fuzz coverage clean dist install deb
 
 all: native win32
 
@@ -70,5 +73,36 @@ coverage: deps
 fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
+# The programs as they ship, stripped: dist/win32 (LSTINST.EXE,
+# ZADIVEVU.DLL, LSTCHECK.EXE; needs mingw-w64) and dist/native (the native
+# tools and the native ZADIVEVU.DLL).
+dist: native win32
+	rm -rf dist/win32 dist/native
+	mkdir -p dist/win32 dist/native
+	@if [ -f $(WIN32)/bin/LSTINST.EXE ]; then \
+	  for f in LSTINST.EXE ZADIVEVU.DLL LSTCHECK.EXE; do \
+	    i686-w64-mingw32-strip -o dist/win32/$$f $(WIN32)/bin/$$f || exit 1; \
+	  done; \
+	else echo "dist: no Windows build, dist/win32 stays empty"; fi
+	for f in lstinst lstpack lstcheck mkpe ZADIVEVU.DLL; do \
+	  strip -o dist/native/$$f $(NATIVE)/bin/$$f || exit 1; \
+	done
+	@ls -l dist/win32 dist/native
+
+# make install [PREFIX=/usr/local] [DESTDIR=...]: bin/, lib/lstinst/,
+# share/lstinst/win32/ and share/man/man1/ (cmake/install.cmake).
+install: dist
+	cmake -DLSTINST_WIN32_DIST=$(CURDIR)/dist/win32 $(NATIVE)
+	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX) --strip
+
+# make deb: dist/lstinst_VERSION_ARCH.deb, built with CPack.
+deb: dist
+	cmake -DLSTINST_WIN32_DIST=$(CURDIR)/dist/win32 $(NATIVE)
+	cmake --build $(NATIVE) -j $(JOBS)
+	rm -rf $(NATIVE)/package
+	cd $(NATIVE) && cpack -G DEB -B $(CURDIR)/$(NATIVE)/package
+	cp $(NATIVE)/package/lstinst_*.deb dist/
+	@ls -l dist/*.deb
+
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -6,7 +6,7 @@ set -eu
 
 packages="cmake make g++ python3 libgtest-dev libbenchmark-dev g++-mingw-w64-i686-posix
 wine wine32:i386 p7zip-full mscompress hyperfine clang-format strace mtools time
-clang llvm libclang-rt-14-dev"
+clang llvm libclang-rt-14-dev help2man dpkg-dev"
 
 missing=""
 for package in $packages; do

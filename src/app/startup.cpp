@@ -1,10 +1,12 @@
 // Process start-up. Both builds enter here and hand over to WinMain the way
 // the platform's GUI start-up does, but with the tool's own rule for cutting
 // the tail off the command line, so that both builds see the same tail.
+// The Windows build has no C run-time: the process starts at
+// LstinstStartup (the linker's entry) and ends with ExitProcess.
 #include "app/command_line.h"
 #include "app/winmain.h"
 
-int main()
+static int Start()
 {
     LPSTR tail = CommandLineTail(GetCommandLineA());
 
@@ -17,3 +19,16 @@ int main()
 
     return WinMain(GetModuleHandleA(NULL), NULL, tail, showWindow);
 }
+
+#ifdef _WIN32
+// Windows calls the entry with a stack aligned to 4 bytes only.
+extern "C" __attribute__((force_align_arg_pointer)) void LstinstStartup()
+{
+    ExitProcess((UINT)Start());
+}
+#else
+int main()
+{
+    return Start();
+}
+#endif
