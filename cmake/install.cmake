@@ -17,7 +17,7 @@ install(FILES ${LSTINST_WIN32_DIST}/LSTINST.EXE ${LSTINST_WIN32_DIST}/ZADIVEVU.D
 
 find_program(HELP2MAN help2man)
 # lstpack's commands, whose own --help goes into lstpack.1.
-set(LSTPACK_COMMANDS szdd lsz)
+set(LSTPACK_COMMANDS szdd lsz medium)
 set(man_pages ${PROJECT_BINARY_DIR}/man/lstinst.1)
 configure_file(${PROJECT_SOURCE_DIR}/docs/man/lstinst.1.in ${PROJECT_BINARY_DIR}/man/lstinst.1 @ONLY)
 if(HELP2MAN)

@@ -79,6 +79,12 @@ OWN = {
         (["out", "-o", "m", "--images"], 2, None, "lstpack medium: --images needs --disk-size\n"),
         (["out", "-o", "m", "--lsz", "A.LSZ"], 2, None, "=GLOB, not 'A.LSZ'\n"),
     ],
+    "lstpack medium": [
+        ([], 2, None, "lstpack medium: no SRC_DIR given\n"),
+        (["out"], 2, None, "lstpack medium: no -o OUT_DIR given\n"),
+        (["out", "--plain"], 2, None, "lstpack medium: option '--plain' needs a value (GLOB)\n"),
+        (["--images=1", "out"], 2, None, "lstpack medium: option '--images' takes no value\n"),
+    ],
     "lstcheck": [
         ([], 2, None, "lstcheck: no list file given\n"),
         (["--medium"], 2, None, "lstcheck: option '--medium' needs a value (DIR)\n"),

@@ -52,5 +52,19 @@ fi
 WINEPREFIX="$work/prefix" LSTINST_BOXLOG="$work/boxes" "$root/bin/lstinst" >/dev/null 2>&1 </dev/null
 grep -q "No LST file specified" "$work/boxes" || fail "the installed lstinst did not run"
 
+# The installed lstpack finds the installed programs: a native trial medium
+# with an archive (the native ZADIVEVU.DLL from lib/lstinst checks it).
+mkdir "$work/src"
+printf 'read me\r\n' > "$work/src/README.TXT"
+printf 'intro\r\n' > "$work/src/INTRO.HLP"
+if "$root/bin/lstpack" medium "$work/src" -o "$work/medium" --tool native --plain README.TXT \
+  --lsz HELP.LSZ=*.HLP > "$work/medium.log" 2>&1; then
+  for file in lstinst ZADIVEVU.DLL SETUP.LST HELP.LSZ README.TXT; do
+    [ -f "$work/medium/$file" ] || fail "the installed lstpack medium wrote no $file"
+  done
+else
+  fail "the installed lstpack medium: $(cat "$work/medium.log")"
+fi
+
 [ "$failures" -eq 0 ] && echo "$mode: every file in its place"
 [ "$failures" -eq 0 ]

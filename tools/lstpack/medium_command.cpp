@@ -20,7 +20,8 @@ namespace {
 // Where the tool's programs are found: the Windows build's beside an
 // installed lstpack (share/lstinst/win32) or in the build tree
 // (build/win32/bin beside build/native/bin); the native build's beside
-// lstpack itself. LSTPACK_WIN32_DIR and LSTPACK_NATIVE_DIR override both.
+// lstpack itself, the native ZADIVEVU.DLL of an installed lstpack in
+// ../lib/lstinst. LSTPACK_WIN32_DIR and LSTPACK_NATIVE_DIR override both.
 struct ToolFiles {
     std::string toolName;
     std::string tool;
@@ -45,7 +46,7 @@ std::vector<std::string> ToolFolders(bool native)
         return {given};
     std::string own = OwnFolder();
     if (native)
-        return {own};
+        return {own, own + "/../lib/lstinst"};
     return {own + "/../share/lstinst/win32", own + "/../../win32/bin"};
 }
 
@@ -77,11 +78,15 @@ void FindToolFiles(const MediumOptions& options, ToolFiles& found,
                            "; set LSTPACK_" + (options.nativeTool ? "NATIVE" : "WIN32") +
                            "_DIR to its folder)");
     std::string extractorName = ToolText(1);
-    if (!options.extractor.empty())
+    if (!options.extractor.empty()) {
         found.extractor = IsFile(options.extractor) ? options.extractor : std::string();
-    else if (!found.tool.empty())
+    } else if (!found.tool.empty()) {
         found.extractor =
             FindIn({found.tool.substr(0, found.tool.find_last_of('/'))}, extractorName);
+        // An installed native lstinst has its extractor in ../lib/lstinst.
+        if (found.extractor.empty() && options.nativeTool)
+            found.extractor = FindIn(folders, extractorName);
+    }
 }
 
 bool IsNonEmptyFolder(const std::string& path, bool* exists)

@@ -42,7 +42,8 @@ const toolargs::Command kMedium(
     kMediumOptions,
     "The tool's programs are found in $LSTPACK_WIN32_DIR, else in\n"
     "../share/lstinst/win32 beside lstpack, else in ../../win32/bin (a build\n"
-    "tree); the native ones in $LSTPACK_NATIVE_DIR, else beside lstpack.");
+    "tree); the native ones in $LSTPACK_NATIVE_DIR, else beside lstpack, else in\n"
+    "../lib/lstinst beside it.");
 
 bool TakeValue(int id, const std::string& value, MediumOptions& options, std::string& error)
 {
