@@ -61,6 +61,8 @@ def version_info(data):
 
 def check(args, name, must_import, largest, file_type, version, problems):
     path = os.path.join(args.bin, name)
+    if os.path.islink(path) or not os.path.isfile(path):
+        problems.append("%s is not a plain file" % name)
     fields, dlls = headers(args.objdump, path)
     if dlls - ALLOWED:
         problems.append("%s imports %s" % (name, ", ".join(sorted(dlls - ALLOWED))))
