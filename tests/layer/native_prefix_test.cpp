@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "fault_plan.h"
 #include "layer_test_support.h"
+#include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 
 namespace {
@@ -194,6 +196,43 @@ TEST(Prefix, FolderBehindALinkSwappedFromAbove)
     EXPECT_TRUE(Found(dir.Win("TREE\\LINK\\Y.TXT")));
     EXPECT_FALSE(Found("N:\\X.TXT"));
     EXPECT_TRUE(Found("N:\\y.txt"));
+}
+
+// A drive's root is not looked at again at each lookup: the way to it is
+// watched instead, so that another process moving or removing its target,
+// or a folder above that, is seen all the same. Each case swaps the folder
+// behind the drive for one holding Y.TXT.
+TEST(Prefix, DriveRootWatchedNotCheckedAtEachLookup)
+{
+    struct Case {
+        const char* name;
+        const char* swap;  // shell commands, run in the scratch folder
+    } cases[] = {
+        {"its target moved away", "mv top/real/inner old && mkdir top/real/inner"},
+        {"its target removed", "rm -r top/real/inner && mkdir top/real/inner"},
+        {"the folder above moved", "mv top/real old && mkdir -p top/real/inner"},
+        {"a folder two above moved", "mv top old && mkdir -p top/real/inner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.MakeSubdir("top/real/inner");
+        dir.Write("top/real/inner/X.TXT", "x");
+        std::error_code ignored;
+        fs::path target = fs::canonical(dir.Host("top/real/inner"), ignored);
+        ExtraDrive drive('n', target);
+        EXPECT_TRUE(Found("N:\\X.TXT"));
+        {
+            test_support::SeamGuard guard;
+            EXPECT_TRUE(Found("N:\\x.txt"));
+            EXPECT_EQ(fault_seam::CallsMade(fault_seam::kStat), 1u)
+                << "the drive's root looked at again (or more than the file itself)";
+        }
+        RunShell("cd '" + dir.Host().string() + "' && " + c.swap +
+                 " && touch top/real/inner/Y.TXT");
+        EXPECT_FALSE(Found("N:\\X.TXT"));
+        EXPECT_TRUE(Found("N:\\y.txt"));
+    }
 }
 
 class BoxLog : public testing::Test {

@@ -31,6 +31,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,7 @@ struct FolderIndex {
     ino_t inode = 0;
     unsigned long lastUse = 0;  // the lookup that last used it
     unsigned long checked = 0;  // the lookup that last checked its identity
+    bool pathWatched = false;   // reached through a drive link whose way is watched
     std::unordered_map<std::string, std::vector<Name>> names;  // by folded spelling
 };
 
@@ -64,6 +66,7 @@ int g_drivesWatch = -1;
 unsigned long g_lookup = 0;
 unsigned long g_drivesVersion = 0;
 std::vector<std::unique_ptr<FolderIndex>> g_indexes;
+std::set<int> g_aboveWatches;  // the folders above the drives' targets
 
 // The spelling a name is filed under: upper-cased as CharUpperA does. Names
 // that have no Windows-1252 spelling cannot be asked for and are not filed.
@@ -133,6 +136,8 @@ void ReleaseWatch(int watch)
         if (index->watch == watch)
             return;
     }
+    if (g_aboveWatches.count(watch) != 0 || watch == g_drivesWatch)
+        return;
     sys::InotifyRmWatch(g_notices, watch);
 }
 
@@ -171,6 +176,17 @@ void TakeNotice(const inotify_event& event)
         ++g_drivesVersion;
         if (event.mask & kSelfEvents)
             g_drivesWatch = -1;
+        return;
+    }
+    if ((event.mask & kSelfEvents) && g_aboveWatches.count(event.wd) != 0) {
+        // A folder above a drive's target moved or went: every drive may
+        // lead elsewhere now, and its way is watched again when next used.
+        std::set<int> above;
+        above.swap(g_aboveWatches);
+        DropAll();
+        ++g_drivesVersion;
+        for (int watch : above)
+            ReleaseWatch(watch);
         return;
     }
     std::vector<std::string> affected;
@@ -239,6 +255,7 @@ void ForgetNoticesInChild()
     g_notices = -2;
     g_drivesWatch = -1;
     g_indexes.clear();  // their watches are the parent's
+    g_aboveWatches.clear();
     ++g_drivesVersion;
     g_lock.unlock();
 }
@@ -287,11 +304,81 @@ void MakeRoom()
     }
 }
 
+// The folder a lexically clean absolute path names, "." and ".." applied;
+// "" for a path whose ".." follow a name (which a link could send elsewhere).
+std::string CleanPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    bool named = false;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos)
+            slash = path.size();
+        std::string part = path.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (named || parts.empty())
+                return "";
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string clean;
+    for (const std::string& part : parts)
+        clean += "/" + part;
+    return clean.empty() ? "/" : clean;
+}
+
+// A drive's root (<prefix>/dosdevices/x:, a link or a folder) can be trusted
+// to be the folder its index lists, with no check at each lookup, when
+// nothing can change where it leads without a notice: the drives' folder is
+// watched and reached through no link, the root's link leads through no
+// other link, and every folder above its target is watched for being moved
+// or removed (the target itself is, by its own index).
+bool WatchWayToDrive(const std::string& dir)
+{
+    std::string drives = PrefixDir() + "/dosdevices";
+    if (g_drivesWatch < 0 || dir.compare(0, drives.size() + 1, drives + "/") != 0 ||
+        dir.find('/', drives.size() + 1) != std::string::npos)
+        return false;
+    char resolved[PATH_MAX];
+    if (sys::Realpath(drives.c_str(), resolved) == NULL || drives != resolved)
+        return false;
+    struct stat st;
+    if (sys::Lstat(dir.c_str(), &st) != 0)
+        return false;
+    std::string way = dir;
+    if (S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        ssize_t length = sys::Readlink(dir.c_str(), target, sizeof(target) - 1);
+        if (length <= 0)
+            return false;
+        target[length] = '\0';
+        way = target[0] == '/' ? std::string(target) : drives + "/" + target;
+    }
+    std::string clean = CleanPath(way);
+    if (clean.empty() || sys::Realpath(dir.c_str(), resolved) == NULL || clean != resolved)
+        return false;
+    for (size_t slash = clean.find('/', 1); slash != std::string::npos;
+         slash = clean.find('/', slash + 1)) {
+        int watch = sys::InotifyAddWatch(g_notices, clean.substr(0, slash).c_str(),
+                                         IN_MASK_ADD | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+        if (watch < 0)
+            return false;
+        g_aboveWatches.insert(watch);
+    }
+    return true;
+}
+
 // Lists `dir` into a new index, watched before it is read so that a change
 // made during the listing is not lost. NULL when `dir` cannot be watched and
 // listed (a folder that may be searched but not listed still has names that
 // can be found by their exact spelling).
-FolderIndex* BuildIndex(const std::string& dir)
+FolderIndex* BuildIndex(const std::string& dir, bool throughLink)
 {
     MakeRoom();  // before the watch: a dropped index may share it
     int watch =
@@ -312,6 +399,7 @@ FolderIndex* BuildIndex(const std::string& dir)
     index->device = st.st_dev;
     index->inode = st.st_ino;
     index->checked = g_lookup;
+    index->pathWatched = throughLink && WatchWayToDrive(dir);
     while (const dirent* entry = sys::Readdir(listing))
         AddName(*index, entry->d_name, entry->d_type == DT_DIR);
     sys::Closedir(listing);
@@ -350,8 +438,29 @@ NameLookup ScanFolder(const std::string& dir, const std::string& ansiName, std::
 
 }  // namespace
 
+namespace {
+thread_local int t_oneLookupDepth = 0;
+thread_local bool t_oneLookupBegun = false;
+}  // namespace
+
+OneLookup::OneLookup()
+{
+    ++t_oneLookupDepth;
+}
+
+OneLookup::~OneLookup()
+{
+    if (--t_oneLookupDepth == 0)
+        t_oneLookupBegun = false;
+}
+
 void BeginNameLookup()
 {
+    if (t_oneLookupDepth > 0) {
+        if (t_oneLookupBegun)
+            return;
+        t_oneLookupBegun = true;
+    }
     std::lock_guard<std::mutex> guard(g_lock);
     StartNotices();
     ++g_lookup;
@@ -367,7 +476,7 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
         return ScanFolder(dir, ansiName, onDisk, plainFolder);
 
     FolderIndex* index = FindIndex(dir);
-    if (index != NULL && checkIdentity && index->checked != g_lookup) {
+    if (index != NULL && checkIdentity && !index->pathWatched && index->checked != g_lookup) {
         struct stat st;
         if (sys::Stat(dir.c_str(), &st) != 0 || st.st_dev != index->device ||
             st.st_ino != index->inode) {
@@ -377,7 +486,7 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
             index->checked = g_lookup;
         }
     }
-    if (index == NULL && (index = BuildIndex(dir)) == NULL)
+    if (index == NULL && (index = BuildIndex(dir, checkIdentity)) == NULL)
         return ScanFolder(dir, ansiName, onDisk, plainFolder);
     index->lastUse = g_lookup;
 

@@ -133,8 +133,11 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     std::string sourceHost;
     std::string targetHost;
     DWORD error;
+    bool targetMissing = false;
+    layer::OneLookup lookup;
     if (!layer::ToHostPath(lpExistingFileName, layer::Lookup::Existing, sourceHost, &error) ||
-        !layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error)) {
+        !layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error, NULL,
+                           &targetMissing)) {
         SetLastError(error);
         return FALSE;
     }
@@ -143,7 +146,8 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    if (sys::Lstat(targetHost.c_str(), &target) == 0 &&
+    // A target the folder index knows is missing is not looked at.
+    if (!targetMissing && sys::Lstat(targetHost.c_str(), &target) == 0 &&
         !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
         if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
             SetLastError(ERROR_ALREADY_EXISTS);

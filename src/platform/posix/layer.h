@@ -52,6 +52,17 @@ std::string Utf8ToAnsi(const std::string& utf8);
 // since the last one.
 void BeginNameLookup();
 
+// The lookups of one call that looks up several paths (a rename's two) as
+// one: the changes are taken in once, at the first, as a change made while
+// the call runs is concurrent with it either way.
+class OneLookup {
+public:
+    OneLookup();
+    ~OneLookup();
+    OneLookup(const OneLookup&) = delete;
+    OneLookup& operator=(const OneLookup&) = delete;
+};
+
 enum class NameLookup { Found, Missing, NoFolder };
 
 // The name in host folder `dir` that is `ansiName` apart from letter case
