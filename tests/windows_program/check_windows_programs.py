@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows build's programs as they ship: LSTINST.EXE and ZADIVEVU.DLL
 import only KERNEL32, USER32, LZ32 and VERSION (no C run-time), enter at
-their own entry points, are marked for Windows 3.10 subsystems (Windows 95
+their own entry points, hold no global constructors (nothing would run
+them), are marked for Windows 3.10 subsystems (Windows 95
 and NT 3.51 load them), and carry a VERSIONINFO of product lstinst with the
 version of the file VERSION; LSTINST.EXE stripped is at most 24 KB.
 
@@ -73,6 +74,13 @@ def check(args, name, must_import, largest, file_type, version, problems):
         problems.append("%s: subsystem version %s.%s, want 3.10" % ((name,) + subsystem))
     if int(fields.get("AddressOfEntryPoint", "0"), 16) == 0:
         problems.append("%s has no entry point" % name)
+    # Without a C run-time nothing runs constructors of namespace-scope
+    # objects: such an object would silently stay unconstructed.
+    symbols = subprocess.run([args.objdump, "-t", path], check=True, capture_output=True,
+                             text=True).stdout
+    constructors = sorted(set(re.findall(r"\b(_GLOBAL__sub_I_\S+)", symbols)))
+    if constructors:
+        problems.append("%s has global constructors: %s" % (name, ", ".join(constructors)))
     with tempfile.TemporaryDirectory() as work:
         stripped = os.path.join(work, name)
         subprocess.run([args.strip, "-o", stripped, path], check=True)
