@@ -159,6 +159,22 @@ TEST_F(WholeFile, WithoutMoveFileExASystemDllIsReplacedToo)
     EXPECT_EQ(DestNames(), (std::vector<std::string>{"A.TXT", "MFCUT.DLL"}));
 }
 
+// A system DLL is on disk before the run goes on: its replacement is
+// written through (the file and its folder flushed); an entry of the passes
+// is not flushed, for speed.
+TEST_F(WholeFile, SystemDllIsFlushedAndEntriesAreNot)
+{
+    test_support::SeamGuard guard;
+    dir_.Write("DEST/MFCUT.DLL", kOld);
+    fault_seam::Reset();
+    EXPECT_EQ(
+        ReplaceInstalledFile(dir_.Win("SRC/A.TXT").c_str(), dir_.Win("DEST/MFCUT.DLL").c_str()), 1);
+    EXPECT_GE(fault_seam::CallsMade(fault_seam::kFsync), 2u);
+    fault_seam::Reset();
+    EXPECT_EQ(Expand(), 1);
+    EXPECT_EQ(fault_seam::CallsMade(fault_seam::kFsync), 0u);
+}
+
 // Each call of an expansion over an installed copy fails in turn: the
 // target is then the old copy (the entry failed) or the new one, never part
 // of one, and no temporary file is left unless removing it was what failed.
