@@ -34,39 +34,45 @@ bool Lock(int fd, int command, short type, off_t start, off_t length, struct flo
     return sys::Fcntl(fd, command, lock) == 0;
 }
 
-// The first marked byte in [start, start + length) that any open of the
-// file holds, or -1. A file we cannot read was opened by no holder of ours.
-off_t HeldMark(const std::string& host, off_t start, off_t length)
+// The first marked byte in [start, start + length) that any other open of
+// the file holds, or -1. Asked on `openFd` when the caller has the file open
+// already (its own open holds no mark yet), else on an open of its own. A
+// file we cannot read was opened by no holder of ours.
+off_t HeldMark(const std::string& host, int openFd, off_t start, off_t length)
 {
-    int fd = sys::Open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (openFd == kMarksAskedLater)
+        return -1;
+    int fd = openFd >= 0 ? openFd : sys::Open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     struct flock lock;
     bool asked = Lock(fd, F_OFD_GETLK, F_WRLCK, start, length, &lock);
-    sys::Close(fd);
+    if (fd != openFd)
+        sys::Close(fd);
     return asked && lock.l_type != F_UNLCK ? lock.l_start : -1;
 }
 
 }  // namespace
 
-DWORD RefusalToChange(const std::string& host, const struct stat& st, Change change)
+DWORD RefusalToChange(const std::string& host, const struct stat& st, Change change, int openFd)
 {
     if (S_ISDIR(st.st_mode) || ((st.st_mode & S_IWUSR) == 0))
         return ERROR_ACCESS_DENIED;
     bool loadedHere = IsLoadedModuleFile(st);
     switch (change) {
     case Change::Write:
-        return loadedHere || HeldMark(host, kDeniesWriting, 1) >= 0 ? ERROR_SHARING_VIOLATION
-                                                                    : ERROR_SUCCESS;
+        return loadedHere || HeldMark(host, openFd, kDeniesWriting, 1) >= 0
+                   ? ERROR_SHARING_VIOLATION
+                   : ERROR_SUCCESS;
     case Change::Delete: {
-        off_t held = loadedHere ? kLoadedImage : HeldMark(host, kDeniesDeleting, 2);
+        off_t held = loadedHere ? kLoadedImage : HeldMark(host, openFd, kDeniesDeleting, 2);
         if (held < 0)
             return ERROR_SUCCESS;
         return held == kLoadedImage ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION;
     }
     case Change::Replace:
-        return loadedHere || HeldMark(host, kDeniesDeleting, 2) >= 0 ? ERROR_ACCESS_DENIED
-                                                                     : ERROR_SUCCESS;
+        return loadedHere || HeldMark(host, openFd, kDeniesDeleting, 2) >= 0 ? ERROR_ACCESS_DENIED
+                                                                             : ERROR_SUCCESS;
     }
     return ERROR_SUCCESS;
 }

@@ -131,9 +131,13 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         *error = ERROR_FILE_EXISTS;
         return -1;
     }
+    // An open that changes nothing by itself (no truncation) is asked
+    // whether it may write once it is made, on its own descriptor.
     bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    bool askOnceOpen = *existed && write && !truncates;
     if (*existed && (write || truncates) &&
-        (*error = RefusalToChange(host, st, Change::Write)) != ERROR_SUCCESS)
+        (*error = RefusalToChange(host, st, Change::Write, askOnceOpen ? kMarksAskedLater : -1)) !=
+            ERROR_SUCCESS)
         return -1;
     if (!*existed && !mayCreate) {
         *error = ERROR_FILE_NOT_FOUND;
@@ -155,6 +159,10 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         fd = sys::Open(host.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0666);
     if (fd < 0) {
         *error = ErrorFromErrno(errno);
+        return -1;
+    }
+    if (askOnceOpen && (*error = RefusalToChange(host, st, Change::Write, fd)) != ERROR_SUCCESS) {
+        sys::Close(fd);
         return -1;
     }
     if (!*existed)

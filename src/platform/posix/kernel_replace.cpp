@@ -141,12 +141,15 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(error);
         return FALSE;
     }
-    struct stat source, target;
-    if (sys::Lstat(sourceHost.c_str(), &source) != 0) {
+    // A target the folder index knows is missing is not looked at, nor is
+    // the source then: nothing is replaced, and the rename itself tells
+    // whether the source is there (a renamed folder is filed as of unknown
+    // kind).
+    struct stat source = {}, target;
+    if (!targetMissing && sys::Lstat(sourceHost.c_str(), &source) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    // A target the folder index knows is missing is not looked at.
     if (!targetMissing && sys::Lstat(targetHost.c_str(), &target) == 0 &&
         !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
         if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {

@@ -168,7 +168,12 @@ enum class Change {
 // (stat `st`, links followed) with, or ERROR_SUCCESS: a folder, a read-only
 // file, the file of a library loaded by this process or another, a file
 // another process holds with a share mode that excludes the change.
-DWORD RefusalToChange(const std::string& host, const struct stat& st, Change change);
+// `openFd`: an open of the file the caller has made already, asked in place
+// of an open of its own; kMarksAskedLater leaves out what other opens hold,
+// which the caller asks once its open is made (the stat's refusals first).
+constexpr int kMarksAskedLater = -2;
+DWORD RefusalToChange(const std::string& host, const struct stat& st, Change change,
+                      int openFd = -1);
 
 // Marks the file open on `fd` (opened for reading) as held against writing,
 // against deleting, or as a loaded library's image, for every other open

@@ -39,6 +39,8 @@ std::mutex g_lock;
 std::map<int, CompressedState> g_compressed;  // by host descriptor
 // Files OpenFile opened for reading: their size when opened, by descriptor.
 std::map<int, uint64_t> g_sizesSeen;
+// Plain files LZInit has seen: where LZCopy reads them next, with pread.
+std::map<int, uint64_t> g_plainAt;
 
 int FdOfLzHandle(INT handle)
 {
@@ -160,14 +162,14 @@ LONG ByteCount(uint64_t count)
     return count > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)count;
 }
 
-LONG CopyPlain(int from, int to, uint64_t sizeSeen)
+// Copies the source to its end.
+LONG CopyPlain(Source& source, int to, uint64_t sizeSeen)
 {
     // A block no larger than the file needs (and its extra byte).
     size_t blockSize = sizeSeen < kCopyBlock ? (size_t)sizeSeen + 1 : kCopyBlock;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
     if (!block)
         return LZERROR_GLOBALLOC;
-    Source source{from, -1, sizeSeen};
     uint64_t total = 0;
     for (;;) {
         long got = ReadSource(&source, block.get(), blockSize);
@@ -239,6 +241,7 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
     {
         std::lock_guard<std::mutex> guard(g_lock);
         g_compressed.erase(fd);  // a descriptor closed without LZClose, now reused
+        g_plainAt.erase(fd);
         if ((style & 3) == OF_READ && !create)
             g_sizesSeen[fd] = sizeSeen;
         else
@@ -251,10 +254,9 @@ namespace {
 
 // Reads the header of `fd` in place and, for a whole SZDD header, sets up
 // the file's decompression: its data is read with pread from after the
-// header, wherever the file's position is. A plain file is positioned at its
-// first byte, unless `atStart` says it is there already. An LZERROR code,
-// or 0.
-INT InitDecompression(int fd, bool atStart)
+// header, wherever the file's position is. A plain file is copied whole,
+// read with pread from its first byte. An LZERROR code, or 0.
+INT InitDecompression(int fd)
 {
     uint8_t head[SZDD_HEADER_SIZE];
     ssize_t got = sys::Pread(fd, head, sizeof(head), 0);
@@ -267,14 +269,15 @@ INT InitDecompression(int fd, bool atStart)
     std::lock_guard<std::mutex> guard(g_lock);
     if (state.header.complete && g_compressed.size() >= kMaxCompressedOpen)
         return LZERROR_GLOBALLOC;
-    if (!state.header.complete && !atStart && sys::Lseek(fd, 0, SEEK_SET) != 0) {
-        SetLastError(layer::ErrorFromErrno(errno));
-        return LZERROR_BADINHANDLE;
-    }
     auto seen = g_sizesSeen.find(fd);
     state.sizeSeen = seen != g_sizesSeen.end() ? seen->second : UINT64_MAX;
-    if (state.header.complete)
+    if (state.header.complete) {
         g_compressed[fd] = state;
+        g_plainAt.erase(fd);
+    } else {
+        g_plainAt[fd] = 0;
+        g_compressed.erase(fd);
+    }
     return 0;
 }
 
@@ -282,18 +285,18 @@ INT InitDecompression(int fd, bool atStart)
 
 // LZInit: reads the header of the open file hfSource (from its first byte,
 // wherever its position is). A file that starts with a whole SZDD header
-// gets one of LZ32's 16 decompression states and is positioned after the
-// header; any other file is positioned at its first byte, to be copied
-// whole. Returns hfSource, LZERROR_GLOBALLOC when 16 compressed files are
-// open already, LZERROR_BADINHANDLE for a handle that is not an open file
-// or one whose header cannot be read (its kind is then unknown). On an
+// gets one of LZ32's 16 decompression states and LZCopy expands the data
+// after the header; any other file LZCopy copies whole, from its first
+// byte. Both are read with pread: the file's position is left alone. Returns hfSource,
+// LZERROR_GLOBALLOC when 16 compressed files are open already, LZERROR_BADINHANDLE for a handle
+// that is not an open file or one whose header cannot be read (its kind is then unknown). On an
 // error the file stays open, the caller's to close.
 extern "C" INT WINAPI LZInit(INT hfSource)
 {
     int fd = FdOfLzHandle(hfSource);
     if (fd < 0)
         return LZERROR_BADINHANDLE;
-    INT result = InitDecompression(fd, false);
+    INT result = InitDecompression(fd);
     return result < 0 ? result : hfSource;
 }
 
@@ -309,7 +312,7 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
         return LZERROR_BADINHANDLE;
     if ((wStyle & 3) != OF_READ || (wStyle & OF_CREATE) != 0)
         return file;
-    INT result = InitDecompression(FdOfLzHandle(file), true);  // just opened: at its start
+    INT result = InitDecompression(FdOfLzHandle(file));
     if (result < 0) {
         CloseHandle((HANDLE)(UINT_PTR)file);
         return result;
@@ -334,15 +337,34 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
     if (to < 0)
         return LZERROR_BADOUTHANDLE;
 
-    CompressedState state;
+    CompressedState state{};
+    bool compressed;
+    uint64_t sizeSeen = UINT64_MAX;
+    int64_t plainAt = -1;  // from the position: a file LZInit has not seen
     {
         std::lock_guard<std::mutex> guard(g_lock);
         auto found = g_compressed.find(from);
-        if (found == g_compressed.end()) {
-            auto seen = g_sizesSeen.find(from);
-            return CopyPlain(from, to, seen != g_sizesSeen.end() ? seen->second : UINT64_MAX);
-        }
-        state = found->second;
+        compressed = found != g_compressed.end();
+        if (compressed)
+            state = found->second;
+        auto seen = g_sizesSeen.find(from);
+        if (seen != g_sizesSeen.end())
+            sizeSeen = seen->second;
+        auto plain = g_plainAt.find(from);
+        if (plain != g_plainAt.end())
+            plainAt = (int64_t)plain->second;
+    }
+    if (!compressed) {
+        uint64_t left = sizeSeen;
+        if (plainAt > 0 && sizeSeen != UINT64_MAX)
+            left = sizeSeen > (uint64_t)plainAt ? sizeSeen - (uint64_t)plainAt : 0;
+        Source source{from, plainAt, left};
+        LONG copied = CopyPlain(source, to, left);
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto plain = g_plainAt.find(from);
+        if (plainAt >= 0 && plain != g_plainAt.end())
+            plain->second = (uint64_t)source.at;  // a second LZCopy goes on from there
+        return copied;
     }
     if (state.header.mode != SZDD_MODE_A)
         return LZERROR_READ;
@@ -387,6 +409,7 @@ extern "C" void WINAPI LZClose(INT hFile)
         std::lock_guard<std::mutex> guard(g_lock);
         g_compressed.erase(fd);
         g_sizesSeen.erase(fd);
+        g_plainAt.erase(fd);
     }
     CloseHandle((HANDLE)(UINT_PTR)hFile);
 }
