@@ -20,7 +20,7 @@ static int ShowDecompressionError(HWND owner, UINT textId)
 {
     LPCSTR caption = LoadText(IDS_LZ_CAPTION, 1);
     LPCSTR text = LoadText(textId, 0);
-    MessageBoxA(owner, text, caption, MB_ICONWARNING);
+    ShowMessageBox(owner, text, caption, MB_ICONWARNING);
     return 0;
 }
 

@@ -8,8 +8,8 @@
 #define EXTRACT_RESERVED 0
 #define EXTRACT_MODE 1
 
-int InstallListEntry(LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName,
-                     NoExtractorBox showNoExtractor)
+static int InstallEntryFile(LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR targetName,
+                            NoExtractorBox showNoExtractor)
 {
     if (!IsExtractorEntry(sourceName))
         return ExpandFile(g_hwndOwner, sourceDir, destDir, sourceName, targetName);
@@ -20,4 +20,12 @@ int InstallListEntry(LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName, LPCSTR
     }
     return g_extractor.entryPoint(g_hwndOwner, sourceDir, destDir, sourceName, EXTRACT_RESERVED,
                                   EXTRACT_MODE);
+}
+
+int InstallListEntry(const EntryPlace& place, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
+                     LPCSTR targetName, NoExtractorBox showNoExtractor)
+{
+    int installed = InstallEntryFile(sourceDir, destDir, sourceName, targetName, showNoExtractor);
+    LogListEntry(place, sourceDir, destDir, sourceName, targetName, installed);
+    return installed;
 }

@@ -34,8 +34,14 @@ int ProcessFilesSection(LPCSTR listPath, LPCSTR sourceDir, LPCSTR destDir)
             continue;
 
         ListEntry<FILES_NAME_WIDTH> entry;
-        if (!ParseListEntry(line, entry) || !InstallListEntry(sourceDir, destDir, entry.source,
-                                                              entry.target, ShowNoExtractorFiles)) {
+        EntryPlace place = {"files", list.pieceLine};
+        if (!ParseListEntry(line, entry)) {
+            LogListEntry(place, sourceDir, destDir, entry.source, entry.target, 0);
+            result = 0;
+            break;
+        }
+        if (!InstallListEntry(place, sourceDir, destDir, entry.source, entry.target,
+                              ShowNoExtractorFiles)) {
             result = 0;
             break;
         }

@@ -1,5 +1,6 @@
 #include "listfile/mfcdll_pass.h"
 
+#include "messages/messages.h"
 #include "listfile/entry_install.h"
 #include "listfile/list_entry.h"
 #include "listfile/list_file.h"
@@ -14,7 +15,7 @@
 
 static void ShowNoExtractorMfc(void)
 {
-    MessageBoxA(NULL, MFC_NO_EXTRACTOR_TEXT, MFC_NO_EXTRACTOR_CAPTION, MB_OK);
+    ShowMessageBox(NULL, MFC_NO_EXTRACTOR_TEXT, MFC_NO_EXTRACTOR_CAPTION, MB_OK);
 }
 
 // Installs the entries below "[MFCDLL]"; 0 when one fails.
@@ -33,7 +34,9 @@ static int InstallMfcDllEntries(ListFile& list, LPCSTR sourceDir, LPCSTR destDir
         // MAX_PATH fields, where the Files pass has 256: a piece of MAX_PATH - 1 always fits.
         ListEntry<MAX_PATH> entry;
         ParseListEntry(line, entry);
-        if (!InstallListEntry(sourceDir, destDir, entry.source, entry.target, ShowNoExtractorMfc))
+        EntryPlace place = {"mfcdll", list.pieceLine};
+        if (!InstallListEntry(place, sourceDir, destDir, entry.source, entry.target,
+                              ShowNoExtractorMfc))
             return 0;
     }
 }
@@ -60,7 +63,7 @@ static void SweepMfcDlls(LPCSTR destDir, LPCSTR systemDir)
         ZeroMemory(sourcePath, sizeof(sourcePath));
         ZeroMemory(targetPath, sizeof(targetPath));
         if (JoinPath(sourcePath, destDir, name) && JoinPath(targetPath, systemDir, name))
-            OfferToSystemDirectory(sourcePath, targetPath);
+            OfferToSystemDirectory(sourcePath, targetPath, SYSTEM_OFFER_SWEEP);
     } while (FindNextFileA(search, &found));
 
     FindClose(search);

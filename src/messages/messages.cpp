@@ -2,6 +2,7 @@
 
 #include "messages/process_handles.h"
 #include "messages/string_ids.h"
+#include "runlog/run_log.h"
 
 // Slot 0 takes a message or a file name, slot 1 a caption or a second file
 // name, so that the two halves of one box or one expansion never collide.
@@ -21,5 +22,29 @@ void ShowErrorBox(UINT id)
 {
     LPCSTR caption = LoadText(IDS_ERROR_CAPTION, 1);
     LPCSTR text = LoadText(id, 0);
-    MessageBoxA(NULL, text, caption, MB_OK);
+    ShowMessageBox(NULL, text, caption, MB_OK);
+}
+
+// The button MessageBoxA reports, or NULL when it reports none (0: the box
+// could not be shown; Wine without a display answers -1).
+static LPCSTR ButtonName(int answer)
+{
+    switch (answer) {
+    case IDOK: return "ok";
+    case IDCANCEL: return "cancel";
+    case IDRETRY: return "retry";
+    default: return NULL;
+    }
+}
+
+int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+{
+    int answer = MessageBoxA(owner, text, caption, style);
+    RunLogStart("box");
+    RunLogString("caption", caption);
+    RunLogString("text", text);
+    RunLogNumber("style", style);
+    RunLogString("answer", ButtonName(answer));
+    RunLogFinish();
+    return answer;
 }

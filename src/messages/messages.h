@@ -13,4 +13,8 @@ LPSTR LoadText(UINT id, int slot);
 // Shows string `id` under the caption "Error", with an OK button and no owner.
 void ShowErrorBox(UINT id);
 
+// MessageBoxA, for every box the tool shows: the box also goes into the run
+// log, with the button that closed it.
+int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
 #endif

@@ -9,6 +9,7 @@
 #include "paths/path_ops.h"
 #include "paths/whole_file.h"
 #include "sysdll/system_dll_offer.h"
+#include "sysdll/system_offer.h"
 
 struct RuntimeDll {
     UINT packedName;    // in the source directory
@@ -20,6 +21,23 @@ static const RuntimeDll kRuntimeDlls[] = {
     {IDS_MSVCRT20_PACKED, IDS_MSVCRT20_DLL},
 };
 
+// The run log's record of a run-time DLL that is not offered (no packed
+// file, no scratch file, a failed expansion): its installed version alone.
+static void LogRuntimeDll(const RuntimeDll& dll, LPCSTR result)
+{
+    if (!RunLogActive())
+        return;
+    SystemOffer offer;
+    StartSystemOffer(offer);
+    CHAR systemDir[MAX_PATH];
+    CHAR installedFile[MAX_PATH];
+    ZeroMemory(systemDir, sizeof(systemDir));
+    GetSystemDirectoryA(systemDir, MAX_PATH);
+    if (BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)))
+        NoteSystemOffer(offer, NULL, installedFile);
+    LogSystemOffer(SYSTEM_OFFER_RUNTIME, LoadText(dll.unpackedName, 0), offer, result);
+}
+
 // The destination directory is the scratch place: the DLL is expanded into a
 // temporary file of its own there, offered to the system directory, and
 // deleted again. Never under the DLL's own name: a file of that name in the
@@ -29,14 +47,19 @@ static const RuntimeDll kRuntimeDlls[] = {
 static void RefreshRuntimeDll(const RuntimeDll& dll, LPCSTR sourceDir, LPCSTR destDir)
 {
     CHAR probePath[MAX_PATH];
-    if (!BuildFilePath(probePath, sourceDir, LoadText(dll.packedName, 0)) || !FileExists(probePath))
+    if (!BuildFilePath(probePath, sourceDir, LoadText(dll.packedName, 0)) ||
+        !FileExists(probePath)) {
+        LogRuntimeDll(dll, "skipped");
         return;
+    }
 
     // Without a scratch file there is nothing to offer; the passes meet the
     // same destination and report it.
     CHAR scratchPath[MAX_PATH];
-    if (GetTempFileNameA(destDir, TEMP_FILE_PREFIX, 0, scratchPath) == 0)
+    if (GetTempFileNameA(destDir, TEMP_FILE_PREFIX, 0, scratchPath) == 0) {
+        LogRuntimeDll(dll, "failed");
         return;
+    }
 
     // ExpandFile joins the destination directory and the scratch file's name
     // into the path GetTempFileNameA made.
@@ -51,7 +74,9 @@ static void RefreshRuntimeDll(const RuntimeDll& dll, LPCSTR sourceDir, LPCSTR de
     // A failed expansion leaves a damaged or empty file: never offer it.
     CHAR installedFile[MAX_PATH];
     if (expanded && BuildFilePath(installedFile, systemDir, LoadText(dll.unpackedName, 0)))
-        OfferToSystemDirectory(scratchPath, installedFile);
+        OfferToSystemDirectory(scratchPath, installedFile, SYSTEM_OFFER_RUNTIME);
+    else
+        LogRuntimeDll(dll, "failed");
     DeleteFileA(scratchPath);
 }
 

@@ -13,6 +13,7 @@ from harness.fixtures import Extractor, Lsz, Pe, Szdd, materialise
 from harness.model import Expect, Scenario
 from harness.runner import find_nocase, write_files
 
+import against_log
 from cases import CLEAN_LIST, CLEAN_MEDIUM
 
 TAIL = r"/LM:\MEDIUM\SETUP.LST /DM:\APP"
@@ -57,8 +58,8 @@ def new_bytes(content, tools):
     return materialise(content.content if isinstance(content, Szdd) else content, tools)
 
 
-def run_check(agreement, runner, session, root):
-    args = ["--json"]
+def run_check(agreement, runner, session, root, args=("--json",)):
+    args = list(args)
     if runner.build == "native":
         # Natively the prefix's system directory, named as a host folder.
         args += ["--system-dir", ("path", session.sysdir)]
@@ -70,8 +71,9 @@ def run_check(agreement, runner, session, root):
 
 def check(agreement, runner, backend, tools):
     import json
-    scenario = Scenario(agreement.name, "", TAIL, Expect(), medium=agreement.medium,
-                        system=agreement.system)
+    # The run keeps its log (records=[]: asked for, not compared here).
+    scenario = Scenario(agreement.name, "", TAIL, Expect(records=[]), medium=agreement.medium,
+                        system=agreement.system, run_log=against_log.RUN_LOG)
     base = tempfile.mkdtemp(prefix="lstcheck-agreement-")
     root = os.path.join(base, "drive-m")
     problems = []
@@ -92,6 +94,9 @@ def check(agreement, runner, backend, tools):
             plan = json.loads(out)["plan"]
             session.run()
             problems += compare(agreement, plan, root, sysdir, before, tools)
+            problems += against_log.check_run(
+                lambda args: run_check(agreement, runner, session, root, args), root,
+                mutate=agreement.name == "clean_medium")
             if problems:
                 problems.append("lstcheck said: " + out)
     finally:

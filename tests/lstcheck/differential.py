@@ -26,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from harness.fixtures import Cut, Extractor, Lsz, Patch, Szdd, Tools  # noqa: E402
-from harness.model import Expect, Scenario  # noqa: E402
+from harness.model import RUN_LOG, Expect, Scenario  # noqa: E402
 from harness.native import NativeBackend  # noqa: E402
 from harness.runner import write_files  # noqa: E402
 
@@ -199,7 +199,10 @@ def check_case(seed, index, backend, tools, work):
     for sub in [""] + subfolders:
         os.makedirs(os.path.join(dest, sub), exist_ok=True)
     shutil.copy2(backend.exe_path, os.path.join(root, "MEDIUM", backend.exe_name))
-    scenario = Scenario("case %d" % index, "", TAIL, Expect(), medium=medium, answers="c")
+    # The run keeps its log (records=[]: asked for), which must agree with
+    # the plan (lstcheck --against-log).
+    scenario = Scenario("case %d" % index, "", TAIL, Expect(records=[]), medium=medium,
+                        answers="c", run_log=RUN_LOG)
     problems = []
     with backend.session(scenario, base, root, tools) as session:
         lstcheck = os.path.join(os.path.dirname(backend.exe_path), "lstcheck")
@@ -212,9 +215,19 @@ def check_case(seed, index, backend, tools, work):
             return ["lstcheck exit %d: %s" % (p.returncode, p.stderr.decode(errors="replace"))]
         report = json.loads(p.stdout.decode("latin-1"))
         result = session.run()
+        against = subprocess.run([lstcheck, "--against-log", os.path.join(root, "RUNLOG.JSONL"),
+                                  "--system-dir", session.sysdir, "--dest", dest,
+                                  os.path.join(root, "MEDIUM", "SETUP.LST")],
+                                 env=dict(os.environ, WINEPREFIX=session.prefix),
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if against.returncode != 0 or against.stdout:
+            problems.append("--against-log exit %d: %s%s" % (
+                against.returncode, against.stdout.decode("latin-1"),
+                against.stderr.decode("latin-1")))
     if result.exit_code == "timeout":
         problems.append("the tool did not end")
     left = files_left(root)
+    left.pop("RUNLOG.JSONL", None)  # the run log, beside the medium
     want = expected_files(report["plan"], medium, members_of, tools)
     for path, size in sorted(want.items()):
         if path not in left:

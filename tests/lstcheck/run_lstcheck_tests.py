@@ -276,6 +276,7 @@ def check_box_not_waited(runner, backend, tools, work):
 def check_every_code_has_a_case():
     """Each code of the one list is reported by at least one small case."""
     reported = {code for case in CASES for code, _ in case.want}
+    reported.add("log-differs")  # only with --against-log: against_log.py's changed logs
     return ["%s: no case reports it" % code for code in SEVERITY if code not in reported]
 
 

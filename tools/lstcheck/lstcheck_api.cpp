@@ -1,5 +1,6 @@
 #include "lstcheck_api.h"
 
+#include "against_log.h"
 #include "disk_set.h"
 #include "host_io.h"
 #include "list_check.h"
@@ -120,6 +121,9 @@ int Run::Check()
 
     const std::string& shown = request_.shownList.empty() ? request_.list : request_.shownList;
     std::vector<Finding> found = findings.Sorted();
+    if (!request_.againstLog.empty())
+        return CheckAgainstLog(request_.againstLog, shown, mediumName, request_.json, found, plan,
+                               out_, err_);
     if (request_.json)
         WriteJson(out_, shown, mediumName, found, plan);
     else

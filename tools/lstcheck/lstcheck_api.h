@@ -33,6 +33,7 @@ struct LstcheckRequest {
     std::string systemDir;           // --system-dir; empty: the platform's
     std::string dest;                // --dest; empty: not known
     bool json = false;               // --json: one JSON object in place of finding lines
+    std::string againstLog;          // --against-log: a run log to compare with the plan
 };
 
 #define LSTCHECK_CLEAN 0    // no error finding

@@ -2,7 +2,7 @@
 // what the tool will install, with the tool's own reader and splitter.
 //
 //   lstcheck [--json] [--medium DIR] [--system-dir DIR] [--dest DIR]
-//            [--disk DIR]... [--disk-size SIZE] LISTFILE
+//            [--disk DIR]... [--disk-size SIZE] [--against-log LOG] LISTFILE
 //
 // Exit code 0 without an error finding, 1 with one, 2 when lstcheck itself
 // fails (the command line, the list file, the folders, its scratch folder).
@@ -17,7 +17,15 @@
 
 namespace {
 
-enum OptionId { OPT_JSON, OPT_MEDIUM, OPT_SYSTEM_DIR, OPT_DEST, OPT_DISK, OPT_DISK_SIZE };
+enum OptionId {
+    OPT_JSON,
+    OPT_MEDIUM,
+    OPT_SYSTEM_DIR,
+    OPT_DEST,
+    OPT_DISK,
+    OPT_DISK_SIZE,
+    OPT_AGAINST_LOG
+};
 
 const toolargs::Option kOptions[] = {
     {OPT_JSON, 0, "json", NULL, "print the findings and the plan as JSON"},
@@ -26,6 +34,8 @@ const toolargs::Option kOptions[] = {
     {OPT_DEST, 0, "dest", "DIR", "the destination directory, to check target paths"},
     {OPT_DISK, 0, "disk", "DIR", "a disk of a set, disk 1 first (repeatable)"},
     {OPT_DISK_SIZE, 0, "disk-size", "SIZE", "each disk's floppy: 1.44M, 1.2M, 720K, 2.88M, BYTES"},
+    {OPT_AGAINST_LOG, 0, "against-log", "LOG",
+     "whether the run that wrote LOG (LSTINST_LOG) did what the plan says"},
 };
 
 const toolargs::Command kLstcheck(
@@ -36,7 +46,9 @@ const toolargs::Command kLstcheck(
     kOptions,
     "Exit status: 0 without an error finding, 1 with one, 2 when lstcheck itself\n"
     "fails: a wrong command line, a list file that cannot be read, a --medium,\n"
-    "--disk or --system-dir that is no folder, a scratch folder it cannot write.");
+    "--disk or --system-dir that is no folder, a scratch folder it cannot write.\n"
+    "With --against-log: 0 when the logged run did what the plan says, 1 when it\n"
+    "did not, 2 when the log cannot be read.");
 
 // Reads the command line into `request`; false with `exitCode` set when
 // the run ends here (help, version, or a wrong command line).
@@ -62,7 +74,9 @@ bool ParseOptions(int argc, char** argv, LstcheckRequest& request, int* exitCode
         }
         if (args.Value()[0] == '\0') {
             std::string why = std::string("option '") + args.Spelling() + "' needs a " +
-                              (args.Id() == OPT_DISK_SIZE ? "size" : "folder");
+                              (args.Id() == OPT_DISK_SIZE     ? "size"
+                               : args.Id() == OPT_AGAINST_LOG ? "file"
+                                                              : "folder");
             *exitCode = args.Refuse(why.c_str());
             return false;
         }
@@ -72,6 +86,7 @@ bool ParseOptions(int argc, char** argv, LstcheckRequest& request, int* exitCode
         case OPT_DEST: request.dest = args.Value(); break;
         case OPT_DISK: request.disks.push_back(args.Value()); break;
         case OPT_DISK_SIZE: request.diskSize = args.Value(); break;
+        case OPT_AGAINST_LOG: request.againstLog = args.Value(); break;
         }
     }
     if (request.list.empty()) {

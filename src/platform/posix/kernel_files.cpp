@@ -252,7 +252,10 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         return INVALID_HANDLE_VALUE;
     }
     bool read = (dwDesiredAccess & GENERIC_READ) != 0;
-    bool write = (dwDesiredAccess & GENERIC_WRITE) != 0;
+    // FILE_APPEND_DATA without GENERIC_WRITE: every write goes to the end.
+    bool appendOnly =
+        (dwDesiredAccess & FILE_APPEND_DATA) != 0 && (dwDesiredAccess & GENERIC_WRITE) == 0;
+    bool write = (dwDesiredAccess & GENERIC_WRITE) != 0 || appendOnly;
     DWORD error;
     bool existed;
     int fd = layer::OpenWinFileAs(lpFileName, read, write, dwCreationDisposition, &error, &existed);
@@ -262,6 +265,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     }
     layer::HoldAgainstChange(fd, (dwShareMode & FILE_SHARE_WRITE) == 0,
                              (dwShareMode & FILE_SHARE_DELETE) == 0, false);
+    if (appendOnly)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         sys::Fchmod(fd, 0444 & ~layer::CurrentUmask());
     bool reportsExisting =

@@ -11,6 +11,7 @@
 
 #include "platform/posix/layer.h"
 #include "platform/posix/native_exports.h"
+#include "winrules/win_names.h"
 
 namespace layer {
 namespace {
@@ -158,6 +159,51 @@ void AppendBoxLog(const std::string& jsonLine)
     close(fd);
 }
 
+namespace {
+
+// A JSON string literal in plain ASCII of Windows-1252 text: every other
+// character a \u escape, as the tool's run log writes them.
+std::string JsonAsciiString(const char* ansi)
+{
+    std::string out = "\"";
+    for (const char* p = ansi ? ansi : ""; *p != '\0'; ++p) {
+        unsigned char c = (unsigned char)*p;
+        unsigned unit = Windows1252ToUnicode(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += (char)c;
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\u%04x", unit);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+// Appends one record to the run log that LSTINST_LOG names (a Windows path),
+// as the tool writes its own records: one write on a file opened for
+// appending; a log that cannot be opened is skipped.
+void AppendRunLog(const std::string& record)
+{
+    const char* path = getenv("LSTINST_LOG");
+    if (path == NULL || *path == '\0')
+        return;
+    DWORD error;
+    bool existed;
+    int fd = OpenWinFileAs(Utf8ToAnsi(path).c_str(), false, true, OPEN_ALWAYS, &error, &existed);
+    if (fd < 0)
+        return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
+    std::string line = record + "\n";
+    (void)!write(fd, line.data(), line.size());
+    close(fd);
+}
+
+}  // namespace
+
 bool PromptRetryCancel(LPCSTR winPath)
 {
     std::string text = std::string("Cannot find ") + (winPath ? winPath : "") +
@@ -171,6 +217,10 @@ bool PromptRetryCancel(LPCSTR winPath)
         retry = AskRetryAtTerminal();
 
     AppendBoxLog(std::string("{\"kind\":\"prompt\",\"path\":") + JsonString(winPath) +
+                 ",\"answer\":\"" + (retry ? "retry" : "cancel") + "\"}");
+    AppendRunLog(std::string("{\"event\":\"box\",\"caption\":\"Open File\",\"text\":") +
+                 JsonAsciiString(text.c_str()) +
+                 ",\"style\":" + std::to_string(MB_RETRYCANCEL | MB_ICONWARNING) +
                  ",\"answer\":\"" + (retry ? "retry" : "cancel") + "\"}");
     if (retry)
         Say(InsertNextDisk(winPath));

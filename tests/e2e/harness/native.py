@@ -6,7 +6,7 @@ import os
 import subprocess
 
 from .model import Box, Prompt
-from .runner import RunResult, write_files
+from .runner import RunResult, read_run_log, run_log_env, write_files
 
 
 def read_box_log(path):
@@ -63,7 +63,7 @@ class NativeSession:
     def run(self):
         env = dict(os.environ)
         env.update(WINEPREFIX=self.prefix, LSTINST_BOXLOG=self.boxlog,
-                   LSTINST_ANSWERS=self.scenario.answers)
+                   LSTINST_ANSWERS=self.scenario.answers, **run_log_env(self.scenario))
         # One argument: the layer joins the arguments with single blanks, so
         # this gives the tail byte for byte.
         argv = [self.exe] + ([self.scenario.tail] if self.scenario.tail else [])
@@ -74,4 +74,5 @@ class NativeSession:
         except subprocess.TimeoutExpired as e:
             code, out = "timeout", (e.stdout or b"") + (e.stderr or b"")
         boxes, prompts = read_box_log(self.boxlog)
-        return RunResult(code, boxes, prompts, out.decode(errors="replace")[-3000:])
+        return RunResult(code, boxes, prompts, out.decode(errors="replace")[-3000:],
+                         read_run_log(self.scenario, self.root))

@@ -1,5 +1,6 @@
 """Runs scenarios on one build and checks what each run left behind."""
 import fnmatch
+import json
 import os
 import shutil
 import stat
@@ -8,7 +9,7 @@ from dataclasses import dataclass, field
 from typing import List
 
 from .fixtures import Folder, ToolMissing, all_needs, materialise, split_attributes
-from .model import ABSENT, ANY
+from .model import ABSENT, ANY, SizeOf
 
 
 @dataclass
@@ -17,6 +18,7 @@ class RunResult:
     boxes: list
     prompts: list
     log: str = ""  # what to show when the scenario fails
+    records: list = None  # the run log's records, when the scenario asks for them
 
 
 @dataclass
@@ -84,6 +86,46 @@ def check_content(where, got_path, want, tools, problems):
         problems.append("%s: content differs: got %s, want %s" % (where, show(got), show(want_bytes)))
 
 
+def run_log_env(scenario):
+    """LSTINST_LOG for a scenario that expects records; nothing otherwise."""
+    return {"LSTINST_LOG": scenario.run_log} if scenario.expect.records is not None else {}
+
+
+def read_run_log(scenario, root):
+    """The records of the run log, which a scenario keeps on drive M:."""
+    if scenario.expect.records is None:
+        return None
+    if not scenario.run_log.upper().startswith("M:\\"):
+        return []
+    path = os.path.join(root, *scenario.run_log[3:].split("\\"))
+    if not os.path.isfile(path):
+        return []
+    with open(path, "rb") as f:
+        data = f.read()
+    # Plain ASCII, one object a line, each line ended.
+    text = data.decode("ascii")
+    if text and not text.endswith("\n"):
+        return [{"unended last line": text.rsplit("\n", 1)[-1]}]
+    return [json.loads(line) for line in text.splitlines()]
+
+
+def resolve_records(records, tools):
+    return [{k: len(materialise(v.content, tools)) if isinstance(v, SizeOf) else v
+             for k, v in r.items()} for r in records]
+
+
+def check_records(got, want, problems):
+    if got == want:
+        return
+    lines = ["run log records differ:"]
+    for i in range(max(len(got), len(want))):
+        g = got[i] if i < len(got) else "(none)"
+        w = want[i] if i < len(want) else "(none)"
+        if g != w:
+            lines.append("  record %d:\n    got:  %s\n    want: %s" % (i + 1, g, w))
+    problems.append("\n".join(lines))
+
+
 def check(scenario, build, root, medium_before, result, sysdir, tools):
     expect = scenario.expect_for(build)
     problems = []
@@ -93,6 +135,8 @@ def check(scenario, build, root, medium_before, result, sysdir, tools):
         problems.append("boxes differ:\n      got:  %s\n      want: %s" % (
             "\n            ".join(map(repr, result.boxes)) or "(none)",
             "\n            ".join(map(repr, expect.boxes)) or "(none)"))
+    if expect.records is not None:
+        check_records(result.records, resolve_records(expect.records, tools), problems)
     if build == "native" and expect.prompts is not None and result.prompts != expect.prompts:
         problems.append("prompts differ: got %r, want %r" % (result.prompts, expect.prompts))
 

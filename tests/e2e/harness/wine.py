@@ -10,7 +10,7 @@ import shutil
 import subprocess
 
 from .model import Box
-from .runner import RunResult, write_files
+from .runner import RunResult, read_run_log, run_log_env, write_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFIX_SH = os.path.join(HERE, "..", "..", "wine", "prefix.sh")
@@ -188,10 +188,14 @@ class WineSession:
         self.saved = []
         for n in os.listdir(self.sysdir):
             if self.touched(n):
-                shutil.copy2(os.path.join(self.sysdir, n), os.path.join(self.backup, n))
+                p = os.path.join(self.sysdir, n)
+                if os.path.isdir(p):  # a scenario's folder that outlived its run
+                    shutil.rmtree(p)
+                    continue
+                shutil.copy2(p, os.path.join(self.backup, n))
                 self.saved.append(n)
-                os.chmod(os.path.join(self.sysdir, n), 0o644)
-                os.remove(os.path.join(self.sysdir, n))
+                os.chmod(p, 0o644)
+                os.remove(p)
         write_files(self.sysdir, scenario.system, tools)
         self.before = listing(self.sysdir)
 
@@ -207,7 +211,8 @@ class WineSession:
         if " " in program or "\t" in program:
             program = '"%s"' % program
         command_line = program + (" " + self.scenario.tail if self.scenario.tail else "")
-        env = self.backend.env(LSTINST_E2E_COMMAND_LINE=command_line, WINEDEBUG="-all,+relay")
+        env = self.backend.env(LSTINST_E2E_COMMAND_LINE=command_line, WINEDEBUG="-all,+relay",
+                               **run_log_env(self.scenario))
         try:
             p = subprocess.run(["wine", self.backend.launcher],
                                cwd=os.path.join(self.root, self.scenario.medium_dir), env=env,
@@ -219,7 +224,8 @@ class WineSession:
             code, out, err = "timeout", "", (e.stderr or b"").decode(errors="replace")
         calls = [line for line in err.splitlines()
                  if "Call user32.MessageBoxA" in line or "launcher:" in line or ":err:" in line]
-        return RunResult(code, boxes_from_trace(err), [], "\n".join(calls)[-3000:])
+        return RunResult(code, boxes_from_trace(err), [], "\n".join(calls)[-3000:],
+                         read_run_log(self.scenario, self.root))
 
     def restore(self):
         for n in os.listdir(self.sysdir):
