@@ -5,6 +5,7 @@
 #include "paths/file_probe.h"
 #include "paths/path_ops.h"
 #include "runlog/run_log.h"
+#include "winrules/win_names.h"
 
 static LPCSTR SourceKind(LPCSTR sourceDir, LPCSTR sourceName)
 {
@@ -35,12 +36,32 @@ static int InstalledSize(LPCSTR destDir, LPCSTR targetName, DWORD* size)
     return *size != 0xFFFFFFFFu && high == 0;
 }
 
+// A target that Windows opens as a device: the write went into it and no
+// file of that name is in the folder.
+static int WroteIntoDevice(LPCSTR destDir, LPCSTR targetName)
+{
+    if (!IsWindowsDeviceName(FileNamePart(targetName)))
+        return 0;
+    CHAR targetPath[MAX_PATH];
+    if (!BuildFilePath(targetPath, destDir, targetName))
+        return 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(targetPath, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 1;
+    FindClose(search);
+    return 0;
+}
+
 void LogListEntry(const EntryPlace& place, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
                   LPCSTR targetName, int installed)
 {
     if (!RunLogActive())
         return;
     LPCSTR kind = SourceKind(sourceDir, sourceName);
+    int device = installed && !IsExtractorEntry(sourceName) && WroteIntoDevice(destDir, targetName);
+    if (device)
+        kind = "device";
     RunLogStart("entry");
     RunLogString("pass", place.pass);
     RunLogNumber("line", (DWORD)place.line);
@@ -48,7 +69,10 @@ void LogListEntry(const EntryPlace& place, LPCSTR sourceDir, LPCSTR destDir, LPC
     RunLogString("target", targetName);
     RunLogString("kind", kind);
     DWORD size = 0;
-    if (installed && !IsExtractorEntry(sourceName) && InstalledSize(destDir, targetName, &size))
+    if (device)
+        RunLogNumber("size", 0);
+    else if (installed && !IsExtractorEntry(sourceName) &&
+             InstalledSize(destDir, targetName, &size))
         RunLogNumber("size", size);
     else
         RunLogString("size", NULL);

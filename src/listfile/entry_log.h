@@ -12,8 +12,10 @@ struct EntryPlace {
 
 // Writes {"event":"entry","pass":..,"line":..,"source":..,"target":..,
 // "kind":..,"size":..,"result":..}: the kind is what the source is ("lsz",
-// "szdd", "plain", null when it cannot be read), the size the bytes the
-// installed file holds (null for an archive or a failed entry).
+// "szdd", "plain", null when it cannot be read) or "device" for a target
+// Windows opens as a device (no file appears), the size the bytes the
+// installed file holds (0 for a device, null for an archive or a failed
+// entry).
 void LogListEntry(const EntryPlace& place, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,
                   LPCSTR targetName, int installed);
 
