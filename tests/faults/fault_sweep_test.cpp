@@ -15,31 +15,21 @@
 #include "messages/messages.h"
 #include "messages/process_handles.h"
 #include "messages/string_ids.h"
-#include "pe_image.h"
-#include "memory_stream.h"
 #include "scratch_dir.h"
 #include "sysdll/runtime_refresh.h"
 #include "test_boxes.h"
+#include "test_media.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::ScratchDir;
-using test_support::SzddCompress;
+using test_support::Packed;
+using test_support::TemporaryFiles;
 
 std::string Dll(const char* version)
 {
-    mkpe::DllOptions options;
-    mkpe::ParseVersion(version, &options.fileVersion);
-    options.productVersion = options.fileVersion;
-    std::vector<uint8_t> bytes = mkpe::BuildDll(options);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Packed(const std::string& data)
-{
-    std::vector<uint8_t> bytes = SzddCompress((const uint8_t*)data.data(), data.size(), 'T');
-    return std::string(bytes.begin(), bytes.end());
+    return test_support::DllWithVersion(version);
 }
 
 // A [Files] target or an installed DLL: the copy there before the run, and
@@ -50,19 +40,6 @@ struct Installed {
     std::string after;
     bool filesEntry;  // installed by the Files pass, which says when it fails
 };
-
-std::vector<std::string> TemporaryFiles(const fs::path& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& name : test_support::HostFolderNames(folder)) {
-        std::string upper = name;
-        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-        if ((upper.rfind("LST", 0) == 0 || upper.rfind("LSZ", 0) == 0) && upper.size() > 4 &&
-            upper.compare(upper.size() - 4, 4, ".TMP") == 0)
-            found.push_back(name);
-    }
-    return found;
-}
 
 class FaultSweep : public testing::Test {
 protected:

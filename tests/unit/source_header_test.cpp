@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "expand/expand_file.h"
 #include "expand/source_header.h"
 #include "scratch_dir.h"
 
@@ -37,6 +38,12 @@ TEST(SourceHeader, TellsPlainCompressedAndDamagedApart)
         DWORD length = 7;
         EXPECT_EQ(ReadSourceHeader(path.c_str(), &length), c.kind) << c.name;
         EXPECT_EQ(length, c.length) << c.name;
+        // A damaged source: its header damaged, or fewer bytes expanded
+        // than it names (0x419 here); more pass.
+        bool compressed = c.kind == SOURCE_COMPRESSED, damaged = c.kind == SOURCE_DAMAGED;
+        EXPECT_EQ(IsDamagedSource(path.c_str(), 0x418), compressed || damaged) << c.name;
+        EXPECT_EQ(IsDamagedSource(path.c_str(), 0x419), damaged) << c.name;
+        EXPECT_EQ(IsDamagedSource(path.c_str(), LZERROR_READ), damaged) << c.name;
     }
 }
 

@@ -114,6 +114,16 @@ TEST_F(WholeFile, SourceFolderAsDestinationKeepsTheSource)
     EXPECT_EQ(dir_.Read("SRC/A.TXT"), kNew);
 }
 
+// A path that no MAX_PATH buffer holds gets no temporary file, and its
+// folder none either.
+TEST_F(WholeFile, NoTemporaryFileBesideAPathTooLong)
+{
+    CHAR temp[MAX_PATH];
+    const std::string tooLong = dir_.Win("DEST") + "\\" + std::string(MAX_PATH, 'P');
+    EXPECT_EQ(MakeTempFileBeside(tooLong.c_str(), temp), 0);
+    EXPECT_EQ(DestNames(), std::vector<std::string>{"A.TXT"});
+}
+
 TEST_F(WholeFile, TargetInASubfolderGetsItsTemporaryFileThere)
 {
     dir_.MakeSubdir("DEST/SUB");

@@ -145,6 +145,9 @@ TEST(JoinWindowsPath, OneBackslashAndTheBufferSize)
         EXPECT_EQ(joined != 0, c.out != NULL) << c.directory << " + " << c.name;
         EXPECT_STREQ(out, c.out != NULL ? c.out : "") << c.directory << " + " << c.name;
     }
+    char untouched[4] = "abc";
+    EXPECT_EQ(JoinWindowsPath(untouched, 0, "A", "B"), 0);
+    EXPECT_STREQ(untouched, "abc");  // a buffer of no bytes is not written
 }
 
 }  // namespace

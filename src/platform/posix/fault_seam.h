@@ -59,7 +59,19 @@ Call InjectedCall();
 void SetMoveFileExMissing(bool missing);
 bool MoveFileExMissing();
 
-// No plan, counts at 0, every entry at its default, MoveFileExA present.
+// Answers of the layer's own that no failing system call gives, for the
+// callers' handling of them. LZCopy answers `code` (one of LZ32's negative
+// codes, such as LZERROR_GLOBLOCK, or LZERROR_BADOUTHANDLE for a destination
+// that is open) at once, copying nothing; 0 puts the real LZCopy back.
+void SetLzCopyAnswer(long code);
+long LzCopyAnswer();
+// VerQueryValueA gives `length` as the length of a root record it finds, as
+// for a record shorter than VS_FIXEDFILEINFO; 0 puts the real length back.
+void SetFixedInfoLength(unsigned length);
+unsigned FixedInfoLength();
+
+// No plan, counts at 0, every entry at its default, MoveFileExA present,
+// LZCopy and VerQueryValueA answering as they do.
 void Reset();
 
 }  // namespace fault_seam

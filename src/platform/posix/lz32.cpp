@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 #include "platform/posix/lz32_szdd.h"
 
@@ -330,6 +331,8 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
 // full), LZERROR_GLOBALLOC when no buffer can be had.
 extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
 {
+    if (LONG answer = fault_seam::LzCopyAnswer())  // a test's (fault_seam.h)
+        return answer;
     int from = FdOfLzHandle(hfSource);
     if (from < 0)
         return LZERROR_BADINHANDLE;

@@ -60,6 +60,8 @@ std::atomic<unsigned long> g_allCalls{0};
 std::atomic<bool> g_injected{false};
 std::atomic<int> g_injectedCall{0};
 std::atomic<bool> g_moveFileExMissing{false};
+std::atomic<long> g_lzCopyAnswer{0};
+std::atomic<unsigned> g_fixedInfoLength{0};
 
 // Counts one call of `call`; the errno it must fail with, or 0.
 int Injected(Call call)
@@ -235,6 +237,26 @@ bool MoveFileExMissing()
     return g_moveFileExMissing.load(std::memory_order_relaxed);
 }
 
+void SetLzCopyAnswer(long code)
+{
+    g_lzCopyAnswer = code;
+}
+
+long LzCopyAnswer()
+{
+    return g_lzCopyAnswer.load(std::memory_order_relaxed);
+}
+
+void SetFixedInfoLength(unsigned length)
+{
+    g_fixedInfoLength = length;
+}
+
+unsigned FixedInfoLength()
+{
+    return g_fixedInfoLength.load(std::memory_order_relaxed);
+}
+
 void Reset()
 {
     g_plan = Plan::None;
@@ -247,6 +269,8 @@ void Reset()
     g_injected = false;
     g_injectedCall = 0;
     g_moveFileExMissing = false;
+    g_lzCopyAnswer = 0;
+    g_fixedInfoLength = 0;
     g_active = true;  // counting from now on
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 #include "platform/posix/version_pe.h"
 
@@ -137,7 +138,7 @@ extern "C" BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID*
         return FALSE;
 
     *lplpBuffer = (LPVOID)value;
-    if (puLen != NULL)
-        *puLen = valueLength;
+    if (puLen != NULL)  // a test may ask for a shorter one (fault_seam.h)
+        *puLen = fault_seam::FixedInfoLength() != 0 ? fault_seam::FixedInfoLength() : valueLength;
     return TRUE;
 }
