@@ -73,7 +73,8 @@ int FaultyOpen(const char* path, int flags, mode_t mode)
         return -1;
     }
     int fd = ((OpenFunction)fault_seam::DefaultSyscall(fault_seam::kOpen))(path, flags, mode);
-    if (!g_readFault.part.empty() && std::string(path).find(g_readFault.part) != std::string::npos) {
+    if (!g_readFault.part.empty() &&
+        std::string(path).find(g_readFault.part) != std::string::npos) {
         g_readFault.fd = fd;
         g_readFault.seen = 0;
     }
@@ -139,8 +140,7 @@ protected:
     int Expand(const std::string& sourceDir, const std::string& destDir, const std::string& source,
                const std::string& target)
     {
-        return ExpandFile(NULL, sourceDir.c_str(), destDir.c_str(), source.c_str(),
-                          target.c_str());
+        return ExpandFile(NULL, sourceDir.c_str(), destDir.c_str(), source.c_str(), target.c_str());
     }
 
     // A Windows path in the scratch folder `length` characters long, of
@@ -224,8 +224,8 @@ TEST_F(CoreFaults, SeventeenthCompressedSourceIsRefused)
     }
     ASSERT_EQ(held.size(), 16u);
     EXPECT_EQ(Expand(dir_.Win("SRC"), dir_.Win("DEST"), "A.TX_", "A.TXT"), 0);
-    EXPECT_EQ(Boxes(),
-              std::vector<std::string>{"The maximum number of open file handles have been exceeded."});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "The maximum number of open file handles have been exceeded."});
     ExpectDestUntouched();
     for (INT handle : held)
         LZClose(handle);
@@ -311,8 +311,8 @@ TEST_F(CoreFaults, VersionRecordThatCannotBeRead)
         {"GetFileVersionInfoA cannot open the file after the size call", "V.DLL",
          [] { FailOpens("/V.DLL", false, 2, EACCES); }, 0},
         {"VerQueryValueA finds no record (signature damaged)", "DAMAGED.DLL", [] {}, 0},
-        {"a record shorter than VS_FIXEDFILEINFO",
-         "V.DLL", [] { fault_seam::SetFixedInfoLength(sizeof(VS_FIXEDFILEINFO) - 4); }, 0},
+        {"a record shorter than VS_FIXEDFILEINFO", "V.DLL",
+         [] { fault_seam::SetFixedInfoLength(sizeof(VS_FIXEDFILEINFO) - 4); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,8 +378,8 @@ TEST_F(CoreFaults, SweepPassesOverPathsThatDoNotFit)
     dir_.Write("SRC/SETUP.LST", "[MFCDLL]\r\n");
     const std::string list = dir_.Win("SRC\\SETUP.LST");
     const std::string src = dir_.Win("SRC");
-    const std::string farName = "MFC" + std::string(53, 'F') + ".DLL";     // 60 characters
-    const std::string wideName = "MFC" + std::string(238, 'W') + ".DLL";   // 245 characters
+    const std::string farName = "MFC" + std::string(53, 'F') + ".DLL";    // 60 characters
+    const std::string wideName = "MFC" + std::string(238, 'W') + ".DLL";  // 245 characters
     struct Case {
         const char* what;
         std::string dest;

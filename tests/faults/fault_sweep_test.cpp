@@ -23,8 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ScratchDir;
 using test_support::Packed;
+using test_support::ScratchDir;
 using test_support::TemporaryFiles;
 
 std::string Dll(const char* version)

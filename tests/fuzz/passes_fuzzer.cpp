@@ -53,7 +53,7 @@ std::string Upper(std::string text)
 
 struct Medium {
     fs::path src, dest, system, prefix;
-    std::map<std::string, std::string> fixed;          // on the medium
+    std::map<std::string, std::string> fixed;           // on the medium
     std::map<std::string, std::string> systemBaseline;  // in the system directory
 };
 
@@ -78,7 +78,8 @@ const Medium& Setup()
             {"MFCNEW.DLL", Dll("2.0.0.0")},
             {"MFCOLD.DLL", Dll("0.9.0.0")},
         };
-        m.systemBaseline = {{"MFC30.DLL", Dll("3.0.0.0")}, {"MFCNEW.DLL", Dll("1.0.0.0")},
+        m.systemBaseline = {{"MFC30.DLL", Dll("3.0.0.0")},
+                            {"MFCNEW.DLL", Dll("1.0.0.0")},
                             {"MFCOLD.DLL", Dll("1.0.0.0")}};
         return m;
     }();
@@ -172,10 +173,10 @@ std::map<std::string, FileState> Snapshot(const Medium& m)
             struct stat st;
             if (lstat(p.c_str(), &st) != 0)
                 continue;
-            found[p.string()] = {S_ISDIR(st.st_mode) ? 0 : (uintmax_t)st.st_size,
-                                 S_ISDIR(st.st_mode) ? 0
-                                                     : (int64_t)st.st_mtim.tv_sec * 1000000000 +
-                                                           st.st_mtim.tv_nsec};
+            found[p.string()] = {
+                S_ISDIR(st.st_mode) ? 0 : (uintmax_t)st.st_size,
+                S_ISDIR(st.st_mode) ? 0
+                                    : (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
         }
     }
     return found;
@@ -185,7 +186,8 @@ std::map<std::string, FileState> Snapshot(const Medium& m)
 bool IsTemporaryName(std::string name, const std::set<std::string>& targets)
 {
     name = Upper(name);
-    return targets.count(name) == 0 && name.size() > 4 && (name.rfind("LST", 0) == 0 || name.rfind("LSZ", 0) == 0) &&
+    return targets.count(name) == 0 && name.size() > 4 &&
+           (name.rfind("LST", 0) == 0 || name.rfind("LSZ", 0) == 0) &&
            name.compare(name.size() - 4, 4, ".TMP") == 0;
 }
 
