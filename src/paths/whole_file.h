@@ -15,10 +15,12 @@ int MakeTempFileBeside(LPCSTR path, CHAR (&tempPath)[MAX_PATH]);
 
 // Renames `tempPath` over `target`, replacing a file of that name:
 // MoveFileExA with MOVEFILE_REPLACE_EXISTING and `flags`, one step. Where
-// MoveFileExA is not implemented (Windows 95 and 98), the target is deleted
-// and the temporary file renamed after it: between the two there is no file
-// of that name. Returns 1 when the new file is in place; on 0 the temporary
-// file is still there for the caller to remove.
+// MoveFileExA is not implemented (Windows 95 and 98), the target is renamed
+// aside, the temporary file renamed after it and the old file deleted; a
+// failed rename puts the old file back. Between the renames there is no file
+// of the target's name. Returns 1 when the new file is in place; on 0 the
+// target is as it was and the temporary file is still there for the caller
+// to remove.
 int PutFileInPlace(LPCSTR tempPath, LPCSTR target, DWORD flags);
 
 #endif

@@ -100,7 +100,7 @@ protected:
     // would have removed it. A [Files] target that changed but is not the
     // new copy has a box; one left untouched without a box is a read error
     // in the list file, which ends the pass as its end does.
-    void Check(const test_support::SweptCall& failed, bool mayBeMissing = false)
+    void Check(const test_support::SweptCall& failed)
     {
         SCOPED_TRACE("call " + std::to_string(failed.n) + " (" + fault_seam::CallName(failed.call) +
                      ") failed");
@@ -117,8 +117,7 @@ protected:
                 changedNotNew |= now != file.after && now != file.before;
                 untouched |= now == file.before;
             }
-            bool missing = !test_support::HostFileExists(file.path);
-            EXPECT_TRUE(whole || (mayBeMissing && missing))
+            EXPECT_TRUE(whole)
                 << file.path << " holds " << now.size() << " bytes";
         }
         bool boxShown = !test_support::TakeBoxLog().empty();
@@ -153,9 +152,8 @@ TEST_F(FaultSweep, EachFailedCallLeavesOldOrNewFilesAndNoTemporaryFile)
 
 // The same on Windows 95 and 98, where MoveFileExA answers
 // ERROR_CALL_NOT_IMPLEMENTED and a replacement is a delete and then a
-// rename: a rename that fails between the two leaves no file of the
-// target's name (the window docs/behaviour.md describes), never a part of
-// one.
+// rename aside, a rename and a delete: a rename that fails puts the old
+// file back, so no file is lost and none is left in part.
 TEST_F(FaultSweep, WithoutMoveFileExEachFailedCallLosesNoFile)
 {
     auto run = [&] {
@@ -171,7 +169,7 @@ TEST_F(FaultSweep, WithoutMoveFileExEachFailedCallLosesNoFile)
 
     unsigned long calls = test_support::SweepEachCall(
         [&] { Prepare(); }, run,
-        [&](const test_support::SweptCall& failed) { Check(failed, true); });
+        [&](const test_support::SweptCall& failed) { Check(failed); });
     EXPECT_GT(calls, 50u);
 }
 

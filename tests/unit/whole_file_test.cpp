@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -136,8 +137,9 @@ TEST_F(WholeFile, TargetInASubfolderGetsItsTemporaryFileThere)
 
 #ifndef _WIN32
 // Windows 95 and 98: MoveFileExA answers ERROR_CALL_NOT_IMPLEMENTED; the
-// target is deleted and the temporary file renamed after it.
-TEST_F(WholeFile, WithoutMoveFileExTheTargetIsDeletedThenReplaced)
+// target is renamed aside, the temporary file renamed after it and the old
+// file deleted.
+TEST_F(WholeFile, WithoutMoveFileExTheTargetIsRenamedAsideThenReplaced)
 {
     test_support::SeamGuard guard;
     fault_seam::SetMoveFileExMissing(true);
@@ -156,6 +158,25 @@ TEST_F(WholeFile, WithoutMoveFileExTheTargetIsDeletedThenReplaced)
     EXPECT_EQ(dir_.Read("DEST/A.TXT"), kOld);
     DeleteFileA(temp);
     dir_.SetReadOnly("DEST/A.TXT", false);
+}
+
+// A rename that fails puts the old file back: the first (target aside) and
+// the second (new file into place) alike.
+TEST_F(WholeFile, WithoutMoveFileExAFailedRenameKeepsTheOldFile)
+{
+    for (unsigned long failing : {1ul, 2ul}) {
+        SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+        test_support::SeamGuard guard;
+        fault_seam::SetMoveFileExMissing(true);
+        dir_.Write("DEST/A.TXT", kOld);
+        CHAR temp[MAX_PATH];
+        ASSERT_TRUE(MakeTempFileBeside(dir_.Win("DEST/A.TXT").c_str(), temp));
+        fault_seam::FailNth(fault_seam::kRename, failing, EIO);
+        EXPECT_EQ(PutFileInPlace(temp, dir_.Win("DEST/A.TXT").c_str(), 0), 0);
+        EXPECT_EQ(dir_.Read("DEST/A.TXT"), kOld);
+        EXPECT_TRUE(DeleteFileA(temp));
+        EXPECT_EQ(DestNames(), std::vector<std::string>{"A.TXT"});
+    }
 }
 
 TEST_F(WholeFile, WithoutMoveFileExASystemDllIsReplacedToo)
