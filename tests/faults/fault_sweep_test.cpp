@@ -117,8 +117,7 @@ protected:
                 changedNotNew |= now != file.after && now != file.before;
                 untouched |= now == file.before;
             }
-            EXPECT_TRUE(whole)
-                << file.path << " holds " << now.size() << " bytes";
+            EXPECT_TRUE(whole) << file.path << " holds " << now.size() << " bytes";
         }
         bool boxShown = !test_support::TakeBoxLog().empty();
         if (changedNotNew) {
@@ -168,8 +167,7 @@ TEST_F(FaultSweep, WithoutMoveFileExEachFailedCallLosesNoFile)
     EXPECT_EQ(test_support::TakeBoxLog(), std::vector<std::string>());
 
     unsigned long calls = test_support::SweepEachCall(
-        [&] { Prepare(); }, run,
-        [&](const test_support::SweptCall& failed) { Check(failed); });
+        [&] { Prepare(); }, run, [&](const test_support::SweptCall& failed) { Check(failed); });
     EXPECT_GT(calls, 50u);
 }
 
