@@ -94,8 +94,12 @@ CASES = [
           ("device-name", 6), ("device-name", 7), ("device-name", 8)]),
     Case("name_too_long_field", files("S" * 256 + " X"), [("name-too-long", 2)]),
     Case("name_too_long_joined", files("S" * 250 + " 1 X"), [("name-too-long", 2)]),
-    Case("name_too_long_target", files("README.TXT 1 " + "T" * 100), [("name-too-long", 2)],
+    Case("name_too_long_target", files("README.TXT 1 " + "T" * 240), [("name-too-long", 2)],
          dest_is_medium=True),
+    # The target's own path fits, but not the temporary file beside it that
+    # LZ32 opens.
+    Case("name_too_long_temporary", files("README.TXT 1 " + "D" * 120 + "\\A.TXT"),
+         [("name-too-long", 2)], dest=["D" * 120]),
     Case("name_too_long_for_lz32", files("README.TXT 1 README.TXT", "HELP.LSZ=1"),
          [("name-too-long", 0), ("name-too-long", 0), ("name-too-long", 2)], long_medium=True),
     Case("no_target", files("APP.EX_=1"), [("no-target", 2)]),

@@ -116,6 +116,13 @@ void CheckLineShapes(const std::vector<ListPiece>& pieces, Findings& findings)
 }
 
 // Reports a path over `limit` characters; true when it fits.
+// The longest path of the temporary file the tool expands a target into:
+// the target's folder, "\LST", four hex digits and ".tmp".
+std::string TempPathBeside(const std::string& path)
+{
+    return FolderPart(path) + "\\LSTffff.tmp";
+}
+
 bool PathFits(Findings& findings, int line, const char* what, const std::string& path, size_t limit,
               const char* why)
 {
@@ -515,8 +522,17 @@ bool EntryChecker::CheckTargetInDest(const Entry& entry, const std::string& sour
     if (folders_.dest.empty())
         return true;
     std::string destPath = Join(folders_.dest, entry.target);
-    if (!PathFits(findings_, entry.line, "target", destPath, LZ_PATH_LIMIT, WHY_LZ32))
+    if (IsDeviceName(entry.target)) {
+        // A device is opened by its own name.
+        if (!PathFits(findings_, entry.line, "target", destPath, LZ_PATH_LIMIT, WHY_LZ32))
+            return false;
+    } else if (!PathFits(findings_, entry.line, "target", destPath, PATH_LIMIT, WHY_TOOL) ||
+               !PathFits(findings_, entry.line, "temporary file", TempPathBeside(destPath),
+                         LZ_PATH_LIMIT, WHY_LZ32)) {
+        // A file is expanded into a temporary file beside it, which LZ32
+        // opens, and then renamed to the target's path.
         return false;
+    }
     std::string folder = FolderPart(destPath);
     if (PathKind(folder) != PATH_IS_FOLDER) {
         findings_.Add(FOUND_TARGET_FOLDER_MISSING, entry.line,
