@@ -37,8 +37,7 @@ fi
 
 # A 300 MB member streams: the peak memory (GNU time's, as that of a small
 # member) stays under 16 MB and does not grow with the member, and the
-# archive holds it whole. A build with sanitizers starts above 16 MB, so
-# there only the growth counts.
+# archive holds it whole.
 truncate -s 300M "$work/in/BIG.BIN"
 peak() {
   if [ -x /usr/bin/time ]; then
@@ -54,7 +53,11 @@ PY
 small=$(peak "$work/out/SMALL.LSZ" "$work/in/A.TXT") || fail "packing a small member"
 big=$(peak "$work/out/BIG.LSZ" "$work/in/BIG.BIN") || fail "packing a 300 MB member"
 [ "$big" -le $((small + 4096)) ] || fail "peak memory of $big KiB for a 300 MB member, $small KiB for a small one"
-[ "$small" -gt 8192 ] || [ "$big" -le 16384 ] || fail "peak memory of $big KiB for a 300 MB member"
+# AddressSanitizer's own memory grows with the work done, whatever the
+# program holds, so its builds are judged by the growth alone.
+if ! ldd "$lstpack" 2>/dev/null | grep -q libasan; then
+  [ "$big" -le 16384 ] || fail "peak memory of $big KiB for a 300 MB member"
+fi
 [ "$(wc -c <"$work/out/BIG.LSZ")" -eq $((12 + 72 + 314572800)) ] || fail "the 300 MB archive's size"
 rm -f "$work/out/BIG.LSZ" "$work/out/SMALL.LSZ"
 
