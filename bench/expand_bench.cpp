@@ -118,8 +118,7 @@ bool MeasureOne(const Input& input, const char* lstpack, const char* lzCopy,
     double ratio = Median(ratios);
     printf("%s: %.1f MB packed, expanding to %.1f MB (medians of %d pairs, a new file each)\n",
            input.title, (double)st.st_size / 1e6, mb, kPairs);
-    printf("  native LZ32   %7.1f MB/s   peak memory %6ld KiB\n", mb / Median(oursTimes),
-           oursPeak);
+    printf("  native LZ32   %7.1f MB/s   peak memory %6ld KiB\n", mb / Median(oursTimes), oursPeak);
     printf("  7z x -so      %7.1f MB/s   peak memory %6ld KiB\n", mb / Median(sevenTimes),
            sevenPeak);
     printf("  ratio native / 7-Zip: %.2f (goal: at least 5: %s)\n", ratio,
