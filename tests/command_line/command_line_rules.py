@@ -172,8 +172,13 @@ def main():
     # The cases are independent (a folder each), so several run at once:
     # under Wine each takes seconds.
     failures = 0
+    run = lambda job: run_case(args, job[0], job[1], job[2], version)
+    # Under Wine the first case runs alone: clients that start together on a
+    # prefix with no wineserver race to start one, and some then fail.
+    first = [run(jobs[0])] if args.wine else []
+    rest = jobs[1:] if args.wine else jobs
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        results = pool.map(lambda job: run_case(args, job[0], job[1], job[2], version), jobs)
+        results = first + list(pool.map(run, rest))
         for label, problems in results:
             print("%s: %s" % ("FAIL" if problems else "ok", label))
             for problem in problems:
