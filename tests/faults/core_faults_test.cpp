@@ -211,6 +211,19 @@ TEST_F(CoreFaults, ExpandFileShowsEachFailureAndKeepsTheInstalledCopy)
     EXPECT_EQ(dir_.Read("DEST/A.TXT"), kNew);
 }
 
+// Windows 95 and 98 (no MoveFileExA): the installed copy is first renamed
+// to a name of its own beside it. Where that name cannot be made, the
+// entry fails with its box and the installed copy stays.
+TEST_F(CoreFaults, WithoutMoveFileExNoNameAsideKeepsTheInstalledCopy)
+{
+    fault_seam::SetMoveFileExMissing(true);
+    FailOpens("/DEST/", true, 2, EACCES);  // the temporary file, then the name aside
+    EXPECT_EQ(Expand(dir_.Win("SRC"), dir_.Win("DEST"), "A.TXT", "A.TXT"), 0);
+    fault_seam::Reset();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid destination file handle."});
+    ExpectDestUntouched();
+}
+
 // LZ32 keeps 16 compressed files open at once: a 17th gets its own box.
 TEST_F(CoreFaults, SeventeenthCompressedSourceIsRefused)
 {
