@@ -19,7 +19,8 @@ wine_copy() { "$here/../wine/run-exe" "$wine_lz_copy" "$(winpath "$1")" "$(winpa
 
 # Fixtures: empty, tiny, text, leading blanks (matches into the initial
 # window of spaces), long runs (overlapping matches), incompressible bytes,
-# and a real program larger than one expansion block.
+# random bytes with repeats as far apart as lstpack's matches reach, and a
+# real program larger than one expansion block.
 : > "$work/in/EMPTY.TXT"
 printf 'x' > "$work/in/ONE.BIN"
 for i in $(seq 1 400); do echo "line $i of the readme, line $i"; done > "$work/in/README.TXT"
@@ -27,6 +28,7 @@ for i in $(seq 1 400); do echo "line $i of the readme, line $i"; done > "$work/i
 awk 'BEGIN { for (i = 0; i < 5000; i++) printf "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab" }' > "$work/in/RUNS.DAT"
 LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 70000; i++) printf "%c", int(rand() * 256) }' \
   > "$work/in/NOISE.BIN"
+sh "$here/far_repeats.sh" > "$work/in/FAR.BIN"
 big=$(ls -S /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null | head -1)
 [ -n "$big" ] && head -c 3000000 "$big" > "$work/in/LIBRARY.DLL"
 cp "$lstpack" "$work/in/LSTPACK.EXE"

@@ -51,8 +51,9 @@ TEST(SzddPackStream, OutputDoesNotDependOnHowTheInputIsRead)
 
 // Walks the items as an expander would and checks what readers differ on:
 // matches of at most 16 bytes (7-Zip refuses 17 and 18), reaching back at
-// most 4078 bytes and never before the first byte, into the spaces that only
-// some readers start the window with. Returns the expanded bytes.
+// most 4080 bytes (the window less the longest match) and never before the
+// first byte, into the spaces that only some readers start the window with.
+// Returns the expanded bytes.
 Bytes ExpandChecked(const Bytes& packed, size_t length, const std::string& name)
 {
     Bytes out;
@@ -71,7 +72,7 @@ Bytes ExpandChecked(const Bytes& packed, size_t length, const std::string& name)
             if (distance == 0)
                 distance = 4096;
             EXPECT_LE(count, 16u) << name << " at " << out.size();
-            EXPECT_LE(distance, 4078u) << name << " at " << out.size();
+            EXPECT_LE(distance, 4080u) << name << " at " << out.size();
             if (distance > out.size()) {
                 ADD_FAILURE() << name << ": a match before the first byte at " << out.size();
                 return out;

@@ -1,9 +1,10 @@
 // SZDD packing: LZSS over a 4 KiB window, matches of 3 to 16 bytes. The
 // format can say 18, but COMPRESS never writes more than 16 and 7-Zip refuses
 // 17 and 18. Positions are written as the window offsets the expander reads
-// (the window starts at 0xFF0). Matches stay a little short of the full
-// window so that no expander's ring ever reads a byte it is overwriting in
-// the same match, and never reach into the spaces the window starts with.
+// (the window starts at 0xFF0). Matches reach back at most the window less
+// the longest match, 4,080 bytes, so that no expander's ring ever reads a
+// byte the same match writes, whatever order it copies in (mscompress
+// reaches 4,079), and never into the spaces the window starts with.
 //
 // The input streams through a buffer of the window behind one block of
 // positions. Two hash chains give the longest match at a position; the
@@ -18,9 +19,9 @@
 namespace {
 
 constexpr size_t kWindow = 4096;
-constexpr size_t kMaxDistance = kWindow - 18;
 constexpr size_t kMinMatch = 3;
 constexpr size_t kMaxMatch = 16;
+constexpr size_t kMaxDistance = kWindow - kMaxMatch;
 constexpr uint32_t kStartPosition = 0xFF0;
 constexpr uint64_t kMaxLength = 0xFFFFFFFFu;
 
