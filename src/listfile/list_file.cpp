@@ -42,12 +42,10 @@ static int PeekRawByte(ListFile& list)
     return list.block[list.blockPos];
 }
 
-// Next character in text mode; TEXT_END from the end on, for good.
+// Next character in text mode; TEXT_END at the end, which sets list.atEnd
+// (ReadListLine reads no further once it is set).
 static int GetTextChar(ListFile& list)
 {
-    if (list.atEnd)
-        return TEXT_END;
-
     int c = PeekRawByte(list);
     if (c == TEXT_END || c == CTRL_Z) {
         list.atEnd = TRUE;

@@ -21,13 +21,14 @@ static void Put(JsonText& out, CHAR c)
     out.text[out.length++] = c;
 }
 
-void AppendJsonRaw(JsonText& out, LPCSTR raw)
+int AppendJsonRaw(JsonText& out, LPCSTR raw)
 {
     int count = lstrlenA(raw);
     if (!Fits(out, count))
-        return;
+        return 0;
     for (int i = 0; i < count; ++i)
         Put(out, raw[i]);
+    return 1;
 }
 
 // The escaped form of one byte into `escaped`; its length.
@@ -50,10 +51,10 @@ static int EscapeByte(BYTE c, CHAR (&escaped)[7])
     return 6;
 }
 
-void AppendJsonString(JsonText& out, LPCSTR text)
+int AppendJsonString(JsonText& out, LPCSTR text)
 {
     if (!Fits(out, 2))
-        return;
+        return 0;
     Put(out, '"');
     out.limit -= 1;  // the closing quote's place
     for (LPCSTR p = text; *p != '\0'; ++p) {
@@ -66,9 +67,10 @@ void AppendJsonString(JsonText& out, LPCSTR text)
     }
     out.limit += 1;
     Put(out, '"');
+    return 1;
 }
 
-void AppendJsonNumber(JsonText& out, DWORD value)
+int AppendJsonNumber(JsonText& out, DWORD value)
 {
     CHAR digits[10];
     int count = 0;
@@ -77,7 +79,8 @@ void AppendJsonNumber(JsonText& out, DWORD value)
         value /= 10;
     } while (value != 0);
     if (!Fits(out, count))
-        return;
+        return 0;
     while (count > 0)
         Put(out, digits[--count]);
+    return 1;
 }

@@ -13,13 +13,16 @@ struct JsonText {
 
 void StartJsonText(JsonText& out, LPSTR buffer, int limit);
 
+// Each Append returns whether it wrote its piece; 0 when it wrote nothing.
+
 // Appends `raw` as it is, or nothing when it does not fit.
-void AppendJsonRaw(JsonText& out, LPCSTR raw);
+int AppendJsonRaw(JsonText& out, LPCSTR raw);
 
 // Appends a string literal, quotes included. A string that does not fit is
 // cut where the room ends; the closing quote always follows.
-void AppendJsonString(JsonText& out, LPCSTR text);
+int AppendJsonString(JsonText& out, LPCSTR text);
 
-void AppendJsonNumber(JsonText& out, DWORD value);
+// Appends the decimal digits, or nothing when they do not all fit.
+int AppendJsonNumber(JsonText& out, DWORD value);
 
 #endif

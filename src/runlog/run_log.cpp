@@ -40,30 +40,36 @@ void RunLogStart(LPCSTR event)
     AppendJsonString(s_record, event);
 }
 
-static void AppendName(LPCSTR name)
+static int AppendName(LPCSTR name)
 {
-    AppendJsonRaw(s_record, ",");
-    AppendJsonString(s_record, name);
-    AppendJsonRaw(s_record, ":");
+    return AppendJsonRaw(s_record, ",") && AppendJsonString(s_record, name) &&
+           AppendJsonRaw(s_record, ":");
+}
+
+// A field that does not fit whole (its value may be a cut string) is taken
+// back out, so that the record stays valid JSON without it.
+static void KeepFieldIf(int written, int fieldStart)
+{
+    if (!written)
+        s_record.length = fieldStart;
 }
 
 void RunLogString(LPCSTR name, LPCSTR value)
 {
     if (!RunLogActive())
         return;
-    AppendName(name);
-    if (value == NULL)
-        AppendJsonRaw(s_record, "null");
-    else
-        AppendJsonString(s_record, value);
+    int fieldStart = s_record.length;
+    int written = AppendName(name) && (value == NULL ? AppendJsonRaw(s_record, "null")
+                                                     : AppendJsonString(s_record, value));
+    KeepFieldIf(written, fieldStart);
 }
 
 void RunLogNumber(LPCSTR name, DWORD value)
 {
     if (!RunLogActive())
         return;
-    AppendName(name);
-    AppendJsonNumber(s_record, value);
+    int fieldStart = s_record.length;
+    KeepFieldIf(AppendName(name) && AppendJsonNumber(s_record, value), fieldStart);
 }
 
 void RunLogFinish(void)
