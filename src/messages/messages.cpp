@@ -26,15 +26,11 @@ void ShowErrorBox(UINT id)
 }
 
 // The button MessageBoxA reports, or NULL when it reports none (0: the box
-// could not be shown; Wine without a display answers -1).
+// could not be shown; Wine without a display answers -1). Every box of the
+// tool has OK alone, which Escape and the close button answer too.
 static LPCSTR ButtonName(int answer)
 {
-    switch (answer) {
-    case IDOK: return "ok";
-    case IDCANCEL: return "cancel";
-    case IDRETRY: return "retry";
-    default: return NULL;
-    }
+    return answer == IDOK ? "ok" : NULL;
 }
 
 int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/command_line.h"
+#ifndef _WIN32
+#include "fault_plan.h"
+#endif
 
 namespace {
 
@@ -58,7 +61,7 @@ TEST(CommandLineTail, TailIsInsideTheCommandLine)
 
 // With a double-byte ANSI code page, a lead byte takes the quote behind it
 // along, so that quote does not close the name.
-TEST(CommandLineTail, LeadByteTakesQuoteAlong)
+void CheckLeadByteTakesQuoteAlong()
 {
     BYTE lead = 0;
     for (int b = 0x81; b <= 0xFE && lead == 0; ++b) {
@@ -72,6 +75,22 @@ TEST(CommandLineTail, LeadByteTakesQuoteAlong)
     line += "\"B\" /LA.LST";
     EXPECT_EQ(TailOf(line), "/LA.LST");
 }
+
+TEST(CommandLineTail, LeadByteTakesQuoteAlong)
+{
+    CheckLeadByteTakesQuoteAlong();
+}
+
+#ifndef _WIN32
+// Natively the layer's code page has no lead bytes; the seam gives it
+// Shift-JIS's, as the Windows build gets them under Wine in a Japanese locale.
+TEST(CommandLineTail, LeadByteTakesQuoteAlongInCodePage932)
+{
+    test_support::SeamGuard guard;
+    fault_seam::SetLeadByteCodePage(932);
+    CheckLeadByteTakesQuoteAlong();
+}
+#endif
 
 // Where 0x81 is no lead byte, the quote behind it closes the name.
 TEST(CommandLineTail, QuoteAfterSingleByteCharacterClosesName)

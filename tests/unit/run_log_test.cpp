@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "listfile/entry_log.h"
+#include "messages/messages.h"
 #include "run_log_reader.h"
 #include "runlog/run_log.h"
 #include "scratch_dir.h"
+#ifndef _WIN32
+#include "fault_plan.h"
+#endif
 
 namespace {
 
@@ -33,6 +38,15 @@ protected:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+
+    // The record the last line holds.
+    static LogRecord LastRecord()
+    {
+        std::vector<std::string> lines = Lines();
+        LogRecord record;
+        EXPECT_TRUE(!lines.empty() && ParseLogLine(lines.back(), record));
+        return record;
     }
 
     static test_support::ScratchDir* dir_;
@@ -78,5 +92,86 @@ TEST_F(RunLog, ARecordThatDoesNotFitStaysValidJson)
     EXPECT_TRUE(someCut);
     EXPECT_TRUE(someNumberKept);
 }
+
+// An entry's record where its files cannot be looked at: a path past
+// MAX_PATH, an installed file that is gone, a device name that a file of the
+// folder holds. What cannot be read is null; nothing is guessed.
+TEST_F(RunLog, EntryRecordsOfFilesThatCannotBeLookedAt)
+{
+    const std::string here = dir_->Win("ENTRIES");
+    dir_->MakeSubdir("ENTRIES");
+    dir_->Write("ENTRIES/A.TXT", "abc");
+    const std::string tooLong = "M:\\" + std::string(256, 'D');
+    struct Case {
+        const char* what;
+        std::string sourceDir, destDir;
+        const char* target;
+        int installed;
+        const char* kind;  // "null" for null
+        const char* size;
+    };
+    const Case cases[] = {
+        {"a source path past MAX_PATH", tooLong, here, "B.TXT", 0, "null", "null"},
+        {"an installed path past MAX_PATH", here, tooLong, "B.TXT", 1, "plain", "null"},
+        {"an installed file that is gone", here, here, "GONE.TXT", 1, "plain", "null"},
+        {"a device name past MAX_PATH", here, tooLong, "NUL", 1, "plain", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogListEntry(EntryPlace{"files", 7}, c.sourceDir.c_str(), c.destDir.c_str(), "A.TXT",
+                     c.target, c.installed);
+        LogRecord record = LastRecord();
+        EXPECT_EQ(record.Text("event"), "entry");
+        EXPECT_EQ(record.Text("line"), "7");
+        EXPECT_EQ(record.Text("target"), c.target);
+        EXPECT_EQ(record.Text("kind"), c.kind);
+        EXPECT_EQ(record.Text("size"), c.size);
+        EXPECT_EQ(record.Text("result"), c.installed ? "ok" : "failed");
+    }
+}
+
+#ifndef _WIN32
+// A box's record names the button MessageBoxA reports, and null where it
+// reports none; the tool gets the answer as MessageBoxA gave it.
+TEST_F(RunLog, BoxRecordsNameTheAnswer)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"OK pressed", IDOK, "ok"},
+        {"the box could not be shown", 0, "null"},
+        {"Wine without a display", -1, "null"},
+    };
+    test_support::SeamGuard guard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fault_seam::SetMessageBoxAnswer(c.answer);
+        EXPECT_EQ(ShowMessageBox(NULL, "Text", "Caption", MB_ICONWARNING), c.answer);
+        LogRecord record = LastRecord();
+        EXPECT_EQ(record.Text("event"), "box");
+        EXPECT_EQ(record.Text("caption"), "Caption");
+        EXPECT_EQ(record.Text("text"), "Text");
+        EXPECT_EQ(record.Text("style"), std::to_string(MB_ICONWARNING));
+        EXPECT_EQ(record.Text("answer"), c.logged);
+    }
+}
+
+// A host file named as a device in the destination: a file of that name is
+// in the folder, so the entry is not logged as written into a device.
+TEST_F(RunLog, ADeviceNameThatAFileOfTheFolderHolds)
+{
+    dir_->MakeSubdir("HELD");
+    dir_->Write("HELD/A.TXT", "abc");
+    dir_->Write("HELD/NUL", "12345");
+    LogListEntry(EntryPlace{"files", 8}, dir_->Win("HELD").c_str(), dir_->Win("HELD").c_str(),
+                 "A.TXT", "NUL", 1);
+    LogRecord record = LastRecord();
+    EXPECT_EQ(record.Text("kind"), "plain");
+    EXPECT_EQ(record.Text("result"), "ok");
+}
+#endif
 
 }  // namespace

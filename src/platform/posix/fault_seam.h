@@ -69,9 +69,18 @@ long LzCopyAnswer();
 // for a record shorter than VS_FIXEDFILEINFO; 0 puts the real length back.
 void SetFixedInfoLength(unsigned length);
 unsigned FixedInfoLength();
+// MessageBoxA shows its box and returns `answer` instead of IDOK, as when the
+// box cannot be shown (0) or Wine without a display answers (-1).
+void SetMessageBoxAnswer(int answer);
+int MessageBoxAnswer();
+// IsDBCSLeadByte answers for the lead bytes of `codePage` (932, Shift-JIS:
+// 0x81-0x9F and 0xE0-0xFC) instead of Windows-1252's none; 0 puts
+// Windows-1252 back. Only IsDBCSLeadByte changes.
+void SetLeadByteCodePage(unsigned codePage);
+unsigned LeadByteCodePage();
 
 // No plan, counts at 0, every entry at its default, MoveFileExA present,
-// LZCopy and VerQueryValueA answering as they do.
+// LZCopy, VerQueryValueA, MessageBoxA and IsDBCSLeadByte answering as they do.
 void Reset();
 
 }  // namespace fault_seam

@@ -1,4 +1,5 @@
 // kernel32's and user32's string calls over Windows-1252 text.
+#include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 
 namespace {
@@ -65,8 +66,11 @@ extern "C" LPSTR WINAPI CharUpperA(LPSTR lpsz)
     return lpsz;
 }
 
-// IsDBCSLeadByte: Windows-1252 is a single-byte code page.
-extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE)
+// IsDBCSLeadByte: Windows-1252 is a single-byte code page; the fault seam
+// can put Shift-JIS's lead bytes in its place for tests.
+extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE TestChar)
 {
+    if (fault_seam::LeadByteCodePage() == 932)
+        return (TestChar >= 0x81 && TestChar <= 0x9F) || (TestChar >= 0xE0 && TestChar <= 0xFC);
     return FALSE;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/posix/fault_seam.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/win32.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ std::atomic<int> g_injectedCall{0};
 std::atomic<bool> g_moveFileExMissing{false};
 std::atomic<long> g_lzCopyAnswer{0};
 std::atomic<unsigned> g_fixedInfoLength{0};
+std::atomic<int> g_messageBoxAnswer{IDOK};
+std::atomic<unsigned> g_leadByteCodePage{0};
 
 // Counts one call of `call`; the errno it must fail with, or 0.
 int Injected(Call call)
@@ -227,35 +230,24 @@ Call InjectedCall()
     return (Call)g_injectedCall.load();
 }
 
-void SetMoveFileExMissing(bool missing)
-{
-    g_moveFileExMissing = missing;
-}
+// The answers of the layer's own that a test sets: a setter and a getter each.
+#define SEAM_SETTING(Type, Setter, Getter, variable)     \
+    void Setter(Type value)                              \
+    {                                                    \
+        variable = value;                                \
+    }                                                    \
+    Type Getter()                                        \
+    {                                                    \
+        return variable.load(std::memory_order_relaxed); \
+    }
 
-bool MoveFileExMissing()
-{
-    return g_moveFileExMissing.load(std::memory_order_relaxed);
-}
+SEAM_SETTING(bool, SetMoveFileExMissing, MoveFileExMissing, g_moveFileExMissing)
+SEAM_SETTING(long, SetLzCopyAnswer, LzCopyAnswer, g_lzCopyAnswer)
+SEAM_SETTING(unsigned, SetFixedInfoLength, FixedInfoLength, g_fixedInfoLength)
+SEAM_SETTING(int, SetMessageBoxAnswer, MessageBoxAnswer, g_messageBoxAnswer)
+SEAM_SETTING(unsigned, SetLeadByteCodePage, LeadByteCodePage, g_leadByteCodePage)
 
-void SetLzCopyAnswer(long code)
-{
-    g_lzCopyAnswer = code;
-}
-
-long LzCopyAnswer()
-{
-    return g_lzCopyAnswer.load(std::memory_order_relaxed);
-}
-
-void SetFixedInfoLength(unsigned length)
-{
-    g_fixedInfoLength = length;
-}
-
-unsigned FixedInfoLength()
-{
-    return g_fixedInfoLength.load(std::memory_order_relaxed);
-}
+#undef SEAM_SETTING
 
 void Reset()
 {
@@ -271,6 +263,8 @@ void Reset()
     g_moveFileExMissing = false;
     g_lzCopyAnswer = 0;
     g_fixedInfoLength = 0;
+    g_messageBoxAnswer = IDOK;
+    g_leadByteCodePage = 0;
     g_active = true;  // counting from now on
 }
 

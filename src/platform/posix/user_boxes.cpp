@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 #include "platform/posix/native_exports.h"
 #include "winrules/win_names.h"
@@ -231,7 +232,7 @@ bool PromptRetryCancel(LPCSTR winPath)
 
 // MessageBoxA: shows the caption, an icon word and the text, with an OK
 // button; returns IDOK when the user has pressed Enter (at once when nobody
-// sits at a terminal, and at the end of input).
+// sits at a terminal, and at the end of input), or the fault seam's answer.
 extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
     layer::DrawBox(lpCaption, layer::IconWord(uType) + layer::AnsiToUtf8(lpText ? lpText : ""),
@@ -242,7 +243,7 @@ extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uT
     std::string ignored;
     if (layer::UserAtTerminal())
         layer::ReadTerminalLine(ignored);
-    return IDOK;
+    return fault_seam::MessageBoxAnswer();
 }
 
 // LoadStringA: the text of `uID` from the module's string table, cut to
