@@ -285,7 +285,12 @@ void Expander::DecodeGroupsFast()
                 if (count > 16)
                     memcpy(o + 16, from + 16, 8);
             } else if (distance == 1) {
-                memset(o, from[0], count);
+                // A run of one byte: three stores of it, no call (up to 24
+                // bytes, as above).
+                uint64_t word = from[0] * 0x0101010101010101ull;
+                memcpy(o, &word, 8);
+                memcpy(o + 8, &word, 8);
+                memcpy(o + 16, &word, 8);
             } else {
                 for (size_t i = 0; i < count; ++i)
                     o[i] = from[i];  // overlapping: repeats the bytes just written
