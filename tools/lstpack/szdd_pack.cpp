@@ -7,9 +7,8 @@
 // reaches 4,079), and never into the spaces the window starts with.
 //
 // The input streams through a buffer of the window behind one block of
-// positions. Two hash chains give the longest match at a position; the
-// parse is lazy: a match is written only when the next position does not
-// offer a longer one, else a literal goes first.
+// positions. Two hash chains give the longest match at each position; each
+// block is parsed into its cheapest items over those matches.
 #include "szdd_pack.h"
 
 #include <string.h>
@@ -27,16 +26,19 @@ constexpr uint64_t kMaxLength = 0xFFFFFFFFu;
 
 // Two hash chains over the window: positions by their next six bytes, for
 // the long matches, and by their next three, walked only when no match of
-// six bytes turned up. Deeper walks find a little more and cost time; wide
-// tables keep positions of other keys out of a chain.
+// six bytes turned up. A position that already has a match from the one
+// before walks the long chain less deep: a longer match is rarely far down.
+// Deeper walks find a little more and cost time; wide tables keep positions
+// of other keys out of a chain.
 constexpr unsigned kHashBits = 16;
 constexpr size_t kLongKey = 6;
-constexpr int kLongChainSteps = 64;
+constexpr int kLongChainSteps = 48;
+constexpr int kSeededLongChainSteps = 24;
 constexpr int kShortChainSteps = 32;
 
 // About one block of positions is parsed per round; the buffer holds the
 // window behind them and the reach of a match one position past the last.
-// The packer's whole state is about 700 KiB.
+// The packer's whole state is about 1.2 MiB.
 constexpr size_t kBlock = size_t(1) << 16;
 constexpr size_t kBufferSize = kWindow + kBlock + kMaxMatch + 1;
 constexpr size_t kPad = 8;  // readable bytes past the buffer's end for wide loads
@@ -141,6 +143,12 @@ private:
 
     uint64_t parseAt_ = 0;  // the next position to write an item for
 
+    // Per position of a block: the longest match, its distance, and the
+    // bits of the cheapest items from there to the block's end.
+    uint8_t length_[kBufferSize] = {};
+    uint16_t distance_[kBufferSize] = {};
+    uint32_t cost_[kBufferSize + kMaxMatch] = {};
+
     // The group of up to eight items being built: flag byte, then the items.
     uint8_t group_[1 + 2 * 8] = {};
     size_t groupSize_ = 1;
@@ -212,45 +220,66 @@ Match Packer::Search(uint64_t pos, Match seed)
     const uint8_t* here = At(pos);
     size_t limit = end - pos < kMaxMatch ? (size_t)(end - pos) : kMaxMatch;
     Match best = seed;
+    if (best.length != 0)
+        best.length = MatchLength(At(best.from), here, limit);
     if (best.length < limit && pos + kLongKey <= end)
-        Walk(long_, Hash6(here), kLongChainSteps, pos, limit, &best);
+        Walk(long_, Hash6(here), seed.length != 0 ? kSeededLongChainSteps : kLongChainSteps, pos,
+             limit, &best);
     if (best.length < kLongKey)
         Walk(short_, Hash3(here), kShortChainSteps, pos, limit, &best);
     return best.length >= kMinMatch ? best : Match{0, 0};
 }
 
 // Writes items from parseAt_ until it reaches parseEnd; the last may run
-// past it, by at most 15 bytes.
+// past it, by at most 15 bytes. Every position gets its longest match (any
+// shorter one at the same place is a match too), then the cheapest items,
+// a literal costing 9 bits and a match 17, are picked from the block's end
+// backwards; the end itself counts as free.
 bool Packer::ParseBlock(uint64_t parseEnd)
 {
-    uint64_t end = base_ + filled_;
-    uint64_t pos = parseAt_;
-    Match here = Search(pos, {0, 0});
-    while (pos < parseEnd) {
-        Match next = {0, 0};
-        if (here.length >= kMinMatch && pos + 1 < end) {
-            // The match here, one byte on, is a match at the next position.
-            Match seed = {0, 0};
-            if (here.length > kMinMatch)
-                seed = {here.length - 1, here.from + 1};
-            next = Search(pos + 1, seed);
+    uint64_t first = parseAt_;
+    size_t count = parseEnd > first ? (size_t)(parseEnd - first) : 0;
+    Match here = {0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        // The match at the position before, one byte on, is a match here,
+        // often as long as any: a run of one distance needs no walk.
+        Match seed = {0, 0};
+        if (here.length > kMinMatch)
+            seed = {here.length - 1, here.from + 1};
+        here = Search(first + i, seed);
+        length_[i] = (uint8_t)here.length;
+        distance_[i] = (uint16_t)(here.length != 0 ? first + i - here.from : 0);
+    }
+    for (size_t i = 0; i < kMaxMatch; ++i)
+        cost_[count + i] = 0;
+    for (size_t i = count; i-- > 0;) {
+        uint32_t best = 9 + cost_[i + 1];
+        uint8_t choice = 1;
+        for (size_t n = kMinMatch; n <= length_[i]; ++n) {
+            if (17 + cost_[i + n] < best) {
+                best = 17 + cost_[i + n];
+                choice = (uint8_t)n;
+            }
         }
-        if (here.length < kMinMatch || next.length > here.length) {
+        cost_[i] = best;
+        length_[i] = choice;
+    }
+    size_t i = 0;
+    while (i < count) {
+        uint64_t pos = first + i;
+        if (length_[i] == 1) {
             if (!PutItem(true, *At(pos), 0))
                 return false;
-            ++pos;
-            here = here.length < kMinMatch ? Search(pos, {0, 0}) : next;
+            ++i;
             continue;
         }
-        uint32_t window = (uint32_t)((here.from + kStartPosition) % kWindow);
+        uint32_t window = (uint32_t)((pos - distance_[i] + kStartPosition) % kWindow);
         if (!PutItem(false, (uint8_t)(window & 0xFF),
-                     (uint8_t)(((window >> 4) & 0xF0) | (here.length - kMinMatch))))
+                     (uint8_t)(((window >> 4) & 0xF0) | (length_[i] - kMinMatch))))
             return false;
-        pos += here.length;
-        if (pos < parseEnd)
-            here = Search(pos, {0, 0});
+        i += length_[i];
     }
-    parseAt_ = pos;
+    parseAt_ = first + i;
     return true;
 }
 
