@@ -77,6 +77,15 @@ def temp_files(folder):
     return sorted(n for n in os.listdir(folder) if fnmatch.fnmatch(n.lower(), "ls[tz]*.tmp"))
 
 
+def need_space(test, space):
+    """Skips `test`, with the reason, where the temporary folder's disk has
+    less than `space` bytes free: the most that one of its cases writes."""
+    free = shutil.disk_usage(tempfile.gettempdir()).free
+    if free < space:
+        test.skipTest("needs %d MiB free in %s, has %d MiB"
+                      % (space >> 20, tempfile.gettempdir(), free >> 20))
+
+
 class Install:
     """A medium, a destination and a prefix of their own: the tool copied
     onto M:\\MEDIUM and started with /LSETUP.LST /DM:\\APP."""
@@ -105,9 +114,19 @@ class Install:
                           % (result.stderr.strip() or "mount refused"))
         self.mounts.append(folder)
 
+    # A case of a loop removes its files as it ends (`with Install(...)`),
+    # so the cases of one test never hold the disk together.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.remove()
+        return False
+
     def remove(self):
         for folder in reversed(self.mounts):
             subprocess.run(["umount", folder], capture_output=True)
+        self.mounts = []
         for top, dirs, files in os.walk(self.base):
             for n in dirs + files:
                 p = os.path.join(top, n)
@@ -175,8 +194,7 @@ class FullDisk(unittest.TestCase):
             ("sweep", "MFCBIG.DLL", "[MFCDLL]\nMFCBIG.DL_=1 MFCBIG.DLL\n"),
         ]
         for what, name, lst in cases:
-            with self.subTest(what):
-                inst = Install(self)
+            with self.subTest(what), Install(self) as inst:
                 inst.mount_small_disk(self, inst.sysdir)
                 make_pe(os.path.join(inst.sysdir, name), "3.0.0.0")
                 old = read(os.path.join(inst.sysdir, name))
@@ -265,17 +283,18 @@ class Killed(unittest.TestCase):
             ("sweep", "near the end of the system directory's copy", "sys", BIG - (16 << 20)),
         ]
         reached = 0
+        need_space(self, 4 * BIG)
         for what, point, where, size in cases:
-            with self.subTest(what=what, point=point):
-                inst = Install(self)
+            with self.subTest(what=what, point=point), Install(self) as inst:
                 name = "MFC30.DLL" if what == "refresh" else "MFCBIG.DLL"
                 old = os.path.join(inst.base, "old.dll")
-                new = os.path.join(inst.base, "new.dll")
                 make_pe(old, "3.0.0.0")
-                make_pe(new, "3.1.0.0", overlay=BIG)
                 shutil.copy2(old, os.path.join(inst.sysdir, name))
+                # Plain on the medium, copied as it is; made there, so it
+                # stays sparse.
                 packed = "MFC30.DL_" if what == "refresh" else "MFCBIG.DL_"
-                shutil.copy2(new, os.path.join(inst.medium, packed))  # plain: copied as it is
+                new = os.path.join(inst.medium, packed)
+                make_pe(new, "3.1.0.0", overlay=BIG)
                 lst = "[Files]\n" if what == "refresh" else "[MFCDLL]\nMFCBIG.DL_=1 MFCBIG.DLL\n"
                 inst.write(inst.medium, "SETUP.LST", lst)
                 folder = inst.dest if where == "dest" else inst.sysdir
@@ -305,9 +324,9 @@ class Killed(unittest.TestCase):
         size = 100 << 20
         reached = 0
         points = [1, size // 4, size * 9 // 10]
+        need_space(self, 4 * size)
         for point in points:
-            with self.subTest(point=point):
-                inst = Install(self)
+            with self.subTest(point=point), Install(self) as inst:
                 old = os.path.join(inst.base, "old.bin")
                 new = os.path.join(inst.medium, "DATA.BIN")
                 with open(old, "wb") as f:
@@ -337,9 +356,9 @@ class TwoRuns(unittest.TestCase):
     def test_two_runs_on_one_destination(self):
         """Each run expands into a scratch file of its own: the system
         directory gets the whole new DLLs, and neither run leaves a file."""
+        need_space(self, 12 * (24 << 20))
         for round_ in range(3):
-            with self.subTest(round=round_):
-                inst = Install(self)
+            with self.subTest(round=round_), Install(self) as inst:
                 make_pe(os.path.join(inst.sysdir, "MFC30.DLL"), "3.0.0.0")
                 mfc = os.path.join(inst.base, "mfc.dll")
                 crt = os.path.join(inst.base, "crt.dll")
@@ -361,9 +380,9 @@ class TwoRuns(unittest.TestCase):
         """Two media with different content for one [Files] target, run at
         once, several rounds: the file is one run's whole, never a mix."""
         size = 48 << 20
+        need_space(self, 6 * size)
         for round_ in range(4):
-            with self.subTest(round=round_):
-                inst = Install(self)
+            with self.subTest(round=round_), Install(self) as inst:
                 media = [inst.medium, inst.second_medium()]
                 contents = []
                 for medium, fill in zip(media, (b"first", b"2nd.")):
@@ -383,9 +402,9 @@ class TwoRuns(unittest.TestCase):
     def test_two_versions_at_once(self):
         """Two runs offering MFC30.DLL 3.1 and 3.5 at once, several rounds:
         the system directory ends at 3.5, whichever run starts first."""
+        need_space(self, 8 * (16 << 20))
         for round_ in range(6):
-            with self.subTest(round=round_):
-                inst = Install(self)
+            with self.subTest(round=round_), Install(self) as inst:
                 older, newer = inst.medium, inst.second_medium()
                 for medium, version in ((older, "3.1.0.0"), (newer, "3.5.0.0")):
                     make_pe(os.path.join(medium, "MFC30.DL_"), version, overlay=16 << 20)
