@@ -45,12 +45,7 @@ static int WroteIntoDevice(LPCSTR destDir, LPCSTR targetName)
     CHAR targetPath[MAX_PATH];
     if (!BuildFilePath(targetPath, destDir, targetName))
         return 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(targetPath, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 1;
-    FindClose(search);
-    return 0;
+    return !FileIsListed(targetPath);
 }
 
 void LogListEntry(const EntryPlace& place, LPCSTR sourceDir, LPCSTR destDir, LPCSTR sourceName,

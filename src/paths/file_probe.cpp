@@ -19,3 +19,13 @@ int FileExists(LPCSTR path)
     CloseHandle(file);
     return 1;
 }
+
+int FileIsListed(LPCSTR path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    FindClose(search);
+    return 1;
+}

@@ -1,5 +1,6 @@
 #include "sysdll/system_offer.h"
 
+#include "paths/file_probe.h"
 #include "sysdll/version_rule.h"
 
 void StartSystemOffer(SystemOffer& offer)
@@ -23,11 +24,7 @@ void NoteSystemOffer(SystemOffer& offer, LPCSTR newCopy, LPCSTR installedFile)
         return;
     offer.noted = TRUE;
     // Found as the rule finds it, so that "new" means what the rule took.
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(installedFile, &found);
-    offer.installedExists = search != INVALID_HANDLE_VALUE;
-    if (offer.installedExists)
-        FindClose(search);
+    offer.installedExists = FileIsListed(installedFile);
     offer.installedHasVersion =
         offer.installedExists && ReadVersionText(installedFile, offer.installedVersion);
     offer.newHasVersion = ReadVersionText(newCopy, offer.newVersion);

@@ -1,5 +1,7 @@
 #include "sysdll/version_rule.h"
 
+#include "paths/file_probe.h"
+
 // Field of the record that `selector` names, or NULL.
 static const DWORD* SelectField(const VS_FIXEDFILEINFO* info, int selector)
 {
@@ -60,11 +62,8 @@ int ShouldReplace(LPCSTR newCopy, LPCSTR installedFile)
     if (installedFile == NULL)
         return 1;
 
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(installedFile, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (!FileIsListed(installedFile))
         return 1;
-    FindClose(search);
 
     int answer = 1;
     DWORD installedVersion = 0;
