@@ -1,8 +1,6 @@
 #include "runlog/json_text.h"
 
-#include "winrules/win_names.h"
-
-static const CHAR kHexDigits[] = "0123456789abcdef";
+#include "winrules/json_escape.h"
 
 void StartJsonText(JsonText& out, LPSTR buffer, int limit)
 {
@@ -31,26 +29,6 @@ int AppendJsonRaw(JsonText& out, LPCSTR raw)
     return 1;
 }
 
-// The escaped form of one byte into `escaped`; its length.
-static int EscapeByte(BYTE c, CHAR (&escaped)[7])
-{
-    unsigned unit = Windows1252ToUnicode(c);
-    if (c == '"' || c == '\\') {
-        escaped[0] = '\\';
-        escaped[1] = (CHAR)c;
-        return 2;
-    }
-    if (c >= 0x20 && c < 0x7F) {
-        escaped[0] = (CHAR)c;
-        return 1;
-    }
-    escaped[0] = '\\';
-    escaped[1] = 'u';
-    for (int i = 0; i < 4; ++i)
-        escaped[2 + i] = kHexDigits[(unit >> (12 - 4 * i)) & 0xF];
-    return 6;
-}
-
 int AppendJsonString(JsonText& out, LPCSTR text)
 {
     if (!Fits(out, 2))
@@ -58,8 +36,8 @@ int AppendJsonString(JsonText& out, LPCSTR text)
     Put(out, '"');
     out.limit -= 1;  // the closing quote's place
     for (LPCSTR p = text; *p != '\0'; ++p) {
-        CHAR escaped[7];
-        int count = EscapeByte((BYTE)*p, escaped);
+        CHAR escaped[JSON_ESCAPE_MAX];
+        int count = JsonEscapeWindows1252((BYTE)*p, escaped);
         if (!Fits(out, count))
             break;
         for (int i = 0; i < count; ++i)

@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "winrules/win_names.h"
+#include "winrules/json_escape.h"
 
 namespace {
 
@@ -26,17 +26,8 @@ std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
-        unsigned code = Windows1252ToUnicode(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (code >= 0x20 && code < 0x7F) {
-            out += (char)c;
-        } else {
-            char escaped[8];
-            snprintf(escaped, sizeof(escaped), "\\u%04x", code);
-            out += escaped;
-        }
+        char escaped[JSON_ESCAPE_MAX];
+        out.append(escaped, JsonEscapeWindows1252(c, escaped));
     }
     return out + "\"";
 }

@@ -12,7 +12,7 @@
 #include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 #include "platform/posix/native_exports.h"
-#include "winrules/win_names.h"
+#include "winrules/json_escape.h"
 
 namespace layer {
 namespace {
@@ -168,18 +168,8 @@ std::string JsonAsciiString(const char* ansi)
 {
     std::string out = "\"";
     for (const char* p = ansi ? ansi : ""; *p != '\0'; ++p) {
-        unsigned char c = (unsigned char)*p;
-        unsigned unit = Windows1252ToUnicode(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += (char)c;
-        } else {
-            char escaped[8];
-            snprintf(escaped, sizeof(escaped), "\\u%04x", unit);
-            out += escaped;
-        }
+        char escaped[JSON_ESCAPE_MAX];
+        out.append(escaped, JsonEscapeWindows1252((unsigned char)*p, escaped));
     }
     return out + "\"";
 }
