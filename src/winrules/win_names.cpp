@@ -85,6 +85,56 @@ int UnicodeToWindows1252(unsigned codePoint)
     return -1;
 }
 
+int Windows1252ToUtf8(unsigned char c, char (&utf8)[3])
+{
+    unsigned cp = Windows1252ToUnicode(c);
+    if (cp < 0x80) {
+        utf8[0] = (char)cp;
+        return 1;
+    }
+    if (cp < 0x800) {
+        utf8[0] = (char)(0xC0 | (cp >> 6));
+        utf8[1] = (char)(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    utf8[0] = (char)(0xE0 | (cp >> 12));
+    utf8[1] = (char)(0x80 | ((cp >> 6) & 0x3F));
+    utf8[2] = (char)(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte that
+// starts none.
+static size_t Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
+{
+    unsigned char lead = (unsigned char)utf8[0];
+    size_t count = Utf8SequenceLength(lead);
+    if (count == 0 || count > length)
+        return 0;
+    unsigned cp = count == 1 ? lead : lead & (0x7F >> count);
+    for (size_t k = 1; k < count; ++k) {
+        unsigned char trail = (unsigned char)utf8[k];
+        if ((trail & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (trail & 0x3F);
+    }
+    *byte = UnicodeToWindows1252(cp);
+    return (int)count;
+}
+
 bool IsForbiddenNameChar(unsigned char c)
 {
     if (c < 0x20)

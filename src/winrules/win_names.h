@@ -30,6 +30,16 @@ unsigned Windows1252ToUnicode(unsigned char c);
 // The Windows-1252 byte of a code point, or -1 when the page lacks it.
 int UnicodeToWindows1252(unsigned codePoint);
 
+// How Linux file names (UTF-8) and Windows-1252 names map, one character at
+// a time. The UTF-8 of byte `c` into `utf8`, unterminated; its length, 1-3.
+int Windows1252ToUtf8(unsigned char c, char (&utf8)[3]);
+
+// Reads the one UTF-8 sequence at the start of `utf8` (`length` bytes, at
+// least 1): answers its length, 1-4, with `*byte` the Windows-1252 byte of
+// its character or -1 when the page lacks it; 0 when no whole sequence
+// stands there.
+int Utf8ToWindows1252(const char* utf8, size_t length, int* byte);
+
 // The bytes a file name may not hold: control characters 0x01-0x1F (and
 // the NUL that ends it) and < > : " / \ | ? *.
 bool IsForbiddenNameChar(unsigned char c);

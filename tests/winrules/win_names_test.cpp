@@ -93,6 +93,40 @@ TEST(Windows1252, CodePointsBothWays)
         EXPECT_EQ(UnicodeToWindows1252(Windows1252ToUnicode((unsigned char)byte)), (int)byte);
 }
 
+TEST(Windows1252, Utf8BothWays)
+{
+    // Every byte of the page comes back from its UTF-8.
+    for (int c = 1; c < 256; ++c) {
+        char utf8[3];
+        int length = Windows1252ToUtf8((unsigned char)c, utf8);
+        int byte = -2;
+        ASSERT_EQ(Utf8ToWindows1252(utf8, (size_t)length, &byte), length) << c;
+        EXPECT_EQ(byte, c);
+    }
+    struct Case {
+        const char* utf8;
+        int length;  // what the reader answers
+        int byte;    // and the byte it gives, when it answers a length
+    } const cases[] = {
+        {"\xE2\x82\xAC", 3, 0x80},    // the euro sign
+        {"\xC3\xA9", 2, 0xE9},        // e-acute
+        {"\xE2\x98\x83", 3, -1},      // a snowman: not in the page
+        {"\xF0\x9F\x98\x80", 4, -1},  // beyond the BMP
+        {"\xC3", 0, 0},               // cut short
+        {"\x80", 0, 0},               // a trail byte alone
+        {"\xC3(", 0, 0},              // a lead without its trail
+        {"\xFF", 0, 0},               // no such lead
+    };
+    for (const Case& c : cases) {
+        int byte = -2;
+        int length = Utf8ToWindows1252(c.utf8, std::string(c.utf8).size(), &byte);
+        EXPECT_EQ(length, c.length) << c.utf8;
+        if (length > 0) {
+            EXPECT_EQ(byte, c.byte) << c.utf8;
+        }
+    }
+}
+
 TEST(IsForbiddenNameChar, ControlsAndTheNineMarks)
 {
     for (unsigned char c : std::string("<>:\"/\\|?*\x01\x09\x1F", 13))
