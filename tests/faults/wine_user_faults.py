@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import ordinary_user  # noqa: E402
 from harness.fixtures import Tools  # noqa: E402
-from harness.wine import RELAY_REG, boxes_from_trace  # noqa: E402
+from harness.wine import RELAY_REG, boxes_from_trace, run_wine  # noqa: E402
 import run_faults  # noqa: E402
 from run_faults import LIST_FAILED, not_updated  # noqa: E402
 
@@ -63,8 +63,10 @@ class OrdinaryUserWine(unittest.TestCase):
         with open(reg, "w", newline="") as f:
             f.write(RELAY_REG)
         ordinary_user.give(reg)
-        subprocess.run(ordinary_user.command(["wine", "regedit", "Z:" + reg.replace("/", "\\")]),
-                       env=env, check=True, capture_output=True, timeout=300)
+        p = run_wine(ordinary_user.command(["wine", "regedit", "Z:" + reg.replace("/", "\\")]),
+                     env=env, timeout=300)
+        if p.returncode != 0:
+            raise subprocess.CalledProcessError(p.returncode, p.args, p.stdout, p.stderr)
         cls.sysdir = os.path.join(cls.prefix, "drive_c", "windows", "system32")
         # DLLs from the build's mkpe.exe, run under Wine as the suite's user.
         cls.tools = Tools("wine", BUILD_DIR, [], lambda argv: subprocess.run(
@@ -106,8 +108,8 @@ class OrdinaryUserWine(unittest.TestCase):
         env = dict(self.env, WINEDEBUG="-all,+relay",
                    LSTINST_E2E_COMMAND_LINE=r"M:\MEDIUM\LSTINST.EXE /LSETUP.LST /DM:\APP")
         launcher = os.path.join(BUILD_DIR, "tests", "e2e", "e2e_launcher.exe")
-        p = subprocess.run(ordinary_user.command(["wine", launcher]), cwd=self.medium, env=env,
-                           stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        p = run_wine(ordinary_user.command(["wine", launcher]), cwd=self.medium, env=env,
+                     stdin=subprocess.DEVNULL, timeout=300)
         self.assertIn(b"exit=0", p.stdout, p.stderr.decode(errors="replace")[-2000:])
         return [(b.caption, b.text) for b in boxes_from_trace(p.stderr.decode(errors="replace"))]
 

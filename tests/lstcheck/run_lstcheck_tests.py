@@ -260,6 +260,10 @@ def check_box_not_waited(runner, backend, tools, work):
     materialise_files(folder, {"SETUP.LST": "[Files]\nHELP.LSZ=1\n",
                                "HELP.LSZ": "PK\x03\x04 another format",
                                "ZADIVEVU.DLL": CLEAN_MEDIUM["ZADIVEVU.DLL"]}, tools)
+    # A wineserver left by the runs before has a desktop with no display,
+    # where a box does not wait; the one this run starts ends with its X
+    # server.
+    backend.end_server()
     try:
         p = subprocess.run(["xvfb-run", "-a", "wine", runner.exe,
                             runner.path(os.path.join(folder, "SETUP.LST"))],
@@ -267,6 +271,8 @@ def check_box_not_waited(runner, backend, tools, work):
                            timeout=180)
     except subprocess.TimeoutExpired:
         return ["LSTCHECK.EXE waited on the extractor's box"]
+    finally:
+        backend.end_server()
     out = p.stdout.decode("latin-1")
     if p.returncode != 1 or "closed by lstcheck: " not in out or "not an LSZ archive" not in out:
         return ["exit %d, %r; want 1 and the box's text" % (p.returncode, out)]

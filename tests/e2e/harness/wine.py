@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 
 from .model import Box
 from .runner import RunResult, read_run_log, run_log_env, write_files
@@ -20,6 +21,25 @@ TOUCHED = ("mfc*.dll", "msvcrt20.dll")
 
 RELAY_REG = ('REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\r\n'
              '"RelayInclude"="MessageBoxA"\r\n')
+
+def run_wine(argv, timeout, **kwargs):
+    """subprocess.run of a Wine command with its output in files, read when
+    the program ends: the first Wine program of a prefix starts the
+    prefix's system processes, which inherit its standard handles and live
+    until the wineserver ends, seconds after the last program, so a reader
+    of a pipe would wait for them on every run. On a timeout the exception
+    carries what was written."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        def written(f):
+            f.seek(0)
+            return f.read()
+        try:
+            p = subprocess.run(argv, stdout=out, stderr=err, timeout=timeout, **kwargs)
+        except subprocess.TimeoutExpired as e:
+            e.stdout, e.stderr = written(out), written(err)
+            raise
+        return subprocess.CompletedProcess(p.args, p.returncode, written(out), written(err))
+
 
 CALL = re.compile(r"Call user32\.MessageBoxA\((.*)\) ret=[0-9a-fA-F]+\s*$")
 
@@ -138,14 +158,23 @@ class WineBackend:
             reg = os.path.join(self.prefix, "e2e-relay.reg")
             with open(reg, "w", newline="") as f:
                 f.write(RELAY_REG)
-            subprocess.run(["wine", "regedit", "Z:" + reg.replace("/", "\\")], env=self.env(),
-                           check=True, capture_output=True, timeout=120)
+            p = run_wine(["wine", "regedit", "Z:" + reg.replace("/", "\\")], env=self.env(),
+                         timeout=120)
+            if p.returncode != 0:
+                raise subprocess.CalledProcessError(p.returncode, p.args, p.stdout, p.stderr)
             open(stamp, "w").close()
         return None
 
+    def end_server(self):
+        """Ends the prefix's wineserver and the system processes the runs so
+        far started: the next program starts them anew, with its own
+        display."""
+        for flag in ("-k", "-w"):
+            subprocess.run(["wineserver", flag], env=self.env(), stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=120)
+
     def run_exe(self, argv):
-        return subprocess.run(["wine"] + argv, env=self.env(), stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=120)
+        return run_wine(["wine"] + argv, env=self.env(), stdin=subprocess.DEVNULL, timeout=120)
 
     def close(self):
         if self.lock:
@@ -214,9 +243,9 @@ class WineSession:
         env = self.backend.env(LSTINST_E2E_COMMAND_LINE=command_line, WINEDEBUG="-all,+relay",
                                **run_log_env(self.scenario))
         try:
-            p = subprocess.run(["wine", self.backend.launcher],
-                               cwd=os.path.join(self.root, self.scenario.medium_dir), env=env,
-                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+            p = run_wine(["wine", self.backend.launcher],
+                         cwd=os.path.join(self.root, self.scenario.medium_dir), env=env,
+                         stdin=subprocess.DEVNULL, timeout=120)
             out, err = p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
             m = re.search(r"exit=(\d+)", out)
             code = int(m.group(1)) if m else "launcher failed (%d)" % p.returncode
