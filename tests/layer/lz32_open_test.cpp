@@ -124,4 +124,52 @@ TEST(Lz32Open, SetFilePointerMovesAndRefusesBeforeTheStart)
     CloseHandle(file);
 }
 
+// A rewind after a read is where every later use of the position starts:
+// a read, a relative move, a write, a copy from the position.
+TEST(Lz32Open, RewindIsWhereTheNextUseOfThePositionStarts)
+{
+    ScratchDir dir;
+    enum class Next { Read, MoveOn, Write, CopyFromPosition };
+    struct Case {
+        Next next;
+        const char* expected;  // the byte read, the position, or the file's content
+    } cases[] = {
+        {Next::Read, "0"},
+        {Next::MoveOn, "2"},
+        {Next::Write, "X123456789"},
+        {Next::CopyFromPosition, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("TEN.TXT", "0123456789");
+        OFSTRUCT record = {};
+        HFILE opened = OpenFile(dir.Win("TEN.TXT").c_str(), &record, OF_READWRITE);
+        ASSERT_NE(opened, HFILE_ERROR);
+        HANDLE file = (HANDLE)(INT_PTR)opened;
+        char read[4];
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(file, read, sizeof(read), &got, NULL));
+        EXPECT_EQ(SetFilePointer(file, 0, NULL, FILE_BEGIN), 0u);
+        std::string seen;
+        switch (c.next) {
+        case Next::Read:
+            EXPECT_TRUE(ReadFile(file, read, 1, &got, NULL));
+            seen.assign(read, got);
+            break;
+        case Next::MoveOn:
+            seen = std::to_string(SetFilePointer(file, 2, NULL, FILE_CURRENT));
+            break;
+        case Next::Write: EXPECT_TRUE(WriteFile(file, "X", 1, &got, NULL)); break;
+        case Next::CopyFromPosition:
+            EXPECT_EQ(CopyTo(opened, dir, "OUT"), 10);
+            seen = dir.Read("OUT");
+            break;
+        }
+        if (c.next != Next::CopyFromPosition)
+            CloseHandle(file);
+        if (c.next == Next::Write)
+            seen = dir.Read("TEN.TXT");
+        EXPECT_EQ(seen, c.expected) << (int)c.next;
+    }
+}
+
 }  // namespace

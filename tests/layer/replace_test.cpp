@@ -59,6 +59,48 @@ TEST(TempFileName, MadeUniqueAndCreatedEmpty)
     EXPECT_EQ(names.size(), 3u);
 }
 
+// The file made is the one an open for writing then finds by its name:
+// at once, or after the name was deleted, given to another file, or
+// followed by another temporary file.
+TEST(TempFileName, OpenedForWritingByItsNameAfterwards)
+{
+    enum class Between { Nothing, Deleted, Replaced, AnotherMade };
+    for (Between between :
+         {Between::Nothing, Between::Deleted, Between::Replaced, Between::AnotherMade}) {
+        ScratchDir dir;
+        UINT unique = 0;
+        std::string path = TempName(dir.Win(), "LST", 0, &unique);
+        ASSERT_NE(unique, 0u);
+        std::string other;
+        if (between == Between::Deleted) {
+            EXPECT_TRUE(DeleteFileA(path.c_str()));
+        }
+        if (between == Between::Replaced) {
+            dir.Write("OTHER.TXT", "other");
+            EXPECT_TRUE(
+                MoveFileExA(dir.Win("OTHER.TXT").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        }
+        if (between == Between::AnotherMade)
+            other = TempName(dir.Win(), "LST", 0, &unique);
+        SetLastError(12345);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        if (between == Between::Deleted) {
+            EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << (int)between;
+        DWORD put = 0;
+        EXPECT_TRUE(WriteFile(file, "new", 3, &put, NULL));
+        CloseHandle(file);
+        EXPECT_EQ(dir.Read(BareName(path)), between == Between::Replaced ? "newer" : "new");
+        if (between == Between::AnotherMade) {
+            EXPECT_EQ(dir.Read(BareName(other)), "");
+        }
+    }
+}
+
 TEST(TempFileName, FolderWithTrailingBackslashAndShortPrefix)
 {
     ScratchDir dir;

@@ -315,6 +315,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
         return false;  // UNC names have no place in a prefix
 
+    ForgetKeptFile();  // a lookup comes between GetTempFileNameA and its reopen
     BeginNameLookup();
     char drive;
     std::vector<std::string> parts;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/posix/layer.h"
 
@@ -16,7 +16,20 @@ namespace layer {
 namespace {
 
 std::mutex g_handleLock;
-std::unordered_set<int> g_openFiles;
+// Open file handles' descriptors, each with whether a rewind to the first
+// byte is still to be done. SetFilePointer's rewind is put off until a use
+// that depends on the position, so that a file rewound only to be read with
+// pread (LZ32's) costs no seek.
+std::unordered_map<int, bool> g_openFiles;
+
+// GetTempFileNameA's file, kept open for its reopen (KeepCreatedFile).
+struct KeptFile {
+    int fd = -1;
+    std::string winPath;
+    std::string fullPath;
+};
+std::mutex g_keptLock;
+KeptFile g_kept;
 
 // The process's umask, for the write bits given back by clearing read-only
 // and taken away by creating a read-only file.
@@ -40,6 +53,23 @@ void ForgetFd(int fd)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
     g_openFiles.erase(fd);
+}
+
+// The kept file's descriptor when `winPath` is the name it was kept for,
+// else -1; either way nothing is kept any more.
+int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    int fd = g_kept.fd;
+    g_kept.fd = -1;
+    if (fd < 0 || g_kept.winPath != winPath) {
+        if (fd >= 0)
+            sys::Close(fd);
+        return -1;
+    }
+    if (fullPath != NULL)
+        *fullPath = g_kept.fullPath;
+    return fd;
 }
 
 }  // namespace
@@ -100,6 +130,17 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         if (fullPath != NULL)
             *fullPath = winPath;
         return OpenDevice(device, error);
+    }
+    // The file GetTempFileNameA made in the call before, opened to be
+    // written without truncation: that same empty file of ours, which no
+    // lookup, box or prompt has come between, is the one the open finds.
+    if (write && !read && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS)) {
+        int kept = TakeKeptFile(winPath, fullPath);
+        if (kept >= 0) {
+            *existed = true;
+            *error = ERROR_SUCCESS;
+            return kept;
+        }
     }
     bool mayCreate =
         disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
@@ -192,18 +233,74 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath)
 HANDLE HandleFromFd(int fd)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
-    g_openFiles.insert(fd);
+    g_openFiles[fd] = false;
     return (HANDLE)(UINT_PTR)((fd + 1) * 4);
+}
+
+// The handle's entry, or NULL; g_handleLock held.
+static bool* FindOpenFile(HANDLE handle, int* fd)
+{
+    UINT_PTR value = (UINT_PTR)handle;
+    if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
+        return NULL;
+    *fd = (int)(value / 4) - 1;
+    auto found = g_openFiles.find(*fd);
+    return found != g_openFiles.end() ? &found->second : NULL;
 }
 
 int FdFromHandle(HANDLE handle)
 {
-    UINT_PTR value = (UINT_PTR)handle;
-    if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
-        return -1;
-    int fd = (int)(value / 4) - 1;
     std::lock_guard<std::mutex> guard(g_handleLock);
-    return g_openFiles.count(fd) ? fd : -1;
+    int fd = -1;
+    bool* rewind = FindOpenFile(handle, &fd);
+    if (rewind == NULL)
+        return -1;
+    if (*rewind)
+        sys::Lseek(fd, 0, SEEK_SET);  // cannot fail: a file or a device, at 0
+    *rewind = false;
+    return fd;
+}
+
+int FdFromHandleAnyPosition(HANDLE handle)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    int fd = -1;
+    return FindOpenFile(handle, &fd) != NULL ? fd : -1;
+}
+
+// Puts off the rewind of an open file handle's descriptor; false for a
+// handle that is not one.
+static bool PutOffRewind(HANDLE handle)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    int fd = -1;
+    bool* rewind = FindOpenFile(handle, &fd);
+    if (rewind != NULL)
+        *rewind = true;
+    return rewind != NULL;
+}
+
+void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath)
+{
+    // A file made read-only by the umask is one the reopen is refused.
+    if ((0666 & ~CurrentUmask() & S_IWUSR) == 0) {
+        sys::Close(fd);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (g_kept.fd >= 0)
+        sys::Close(g_kept.fd);
+    g_kept.fd = fd;
+    g_kept.winPath = winPath;
+    g_kept.fullPath = fullPath;
+}
+
+void ForgetKeptFile()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (g_kept.fd >= 0)
+        sys::Close(g_kept.fd);
+    g_kept.fd = -1;
 }
 
 static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
@@ -321,7 +418,7 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
 extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
     struct stat st;
-    int fd = FdFromHandle(hFile);
+    int fd = layer::FdFromHandleAnyPosition(hFile);
     if (fd < 0 || sys::Fstat(fd, &st) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0xFFFFFFFFu;
@@ -340,6 +437,13 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
                                        PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
 {
+    // A rewind answers 0 for a file and a device alike, and cannot fail.
+    bool rewind = dwMoveMethod == FILE_BEGIN && lDistanceToMove == 0 &&
+                  (lpDistanceToMoveHigh == NULL || *lpDistanceToMoveHigh == 0);
+    if (rewind && layer::PutOffRewind(hFile)) {
+        SetLastError(ERROR_SUCCESS);
+        return 0;
+    }
     int fd = FdFromHandle(hFile);
     if (fd < 0 || dwMoveMethod > FILE_END) {
         SetLastError(fd < 0 ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -365,7 +469,7 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
 // handle.
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
-    int fd = FdFromHandle(hObject);
+    int fd = layer::FdFromHandleAnyPosition(hObject);
     if (fd < 0 && layer::CloseSyncHandle(hObject))
         return TRUE;
     if (fd < 0) {

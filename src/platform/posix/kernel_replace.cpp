@@ -68,7 +68,9 @@ bool SyncRenamed(const std::string& host)
 
 // GetTempFileNameA: with uUnique 0, tries numbers until a file of that name
 // can be created (CREATE_NEW, so two processes never get the same one),
-// leaves it created and empty, and returns the number. A non-zero uUnique
+// leaves it created and empty, and returns the number. Its descriptor is
+// kept for the open of it for writing that usually follows at once, which
+// then costs no open of its own (KeepCreatedFile). A non-zero uUnique
 // only makes the name from its low 16 bits; nothing is created. A folder
 // that is not there gives ERROR_DIRECTORY.
 extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
@@ -97,9 +99,10 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
             return 0;
         }
         DWORD error;
-        int fd = layer::OpenWinFile(name.c_str(), layer::Open::CreateNew, &error);
+        std::string full;
+        int fd = layer::OpenWinFile(name.c_str(), layer::Open::CreateNew, &error, &full);
         if (fd >= 0) {
-            sys::Close(fd);
+            layer::KeepCreatedFile(fd, name, full);  // closed, or kept for the reopen
             memcpy(lpTempFileName, name.c_str(), name.size() + 1);
             SetLastError(ERROR_SUCCESS);
             return candidate;

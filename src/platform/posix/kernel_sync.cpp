@@ -238,6 +238,7 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
 // caller owns it now all the same.
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
+    layer::ForgetKeptFile();  // another process may change any file meanwhile
     std::shared_ptr<Mutex> mutex = Find(hHandle);
     if (!mutex) {
         SetLastError(ERROR_INVALID_HANDLE);

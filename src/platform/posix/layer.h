@@ -144,9 +144,19 @@ bool WriteFull(int fd, const void* buffer, size_t size, size_t* written);
 DWORD ErrorFromErrno(int error);
 
 // Kernel handles for open host descriptors (the descriptor is closed by
-// CloseHandle).
+// CloseHandle). FdFromHandle gives the descriptor at the handle's position;
+// FdFromHandleAnyPosition for uses that do not depend on it (pread, fstat,
+// close), which leave a rewind SetFilePointer put off still to be done.
 HANDLE HandleFromFd(int fd);
 int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
+int FdFromHandleAnyPosition(HANDLE handle);
+
+// The file GetTempFileNameA has just made (`winPath` as it returned it,
+// `fullPath` as a lookup spells it), kept open on `fd` for its reopen for
+// writing by this process, the call that follows. Ended, the descriptor
+// closed, by the next path lookup, box or prompt, or another keep.
+void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath);
+void ForgetKeptFile();
 
 // Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOfHost(const std::string& host);

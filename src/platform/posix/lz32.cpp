@@ -50,6 +50,14 @@ int FdOfLzHandle(INT handle)
     return layer::FdFromHandle((HANDLE)(UINT_PTR)handle);
 }
 
+// For the uses that read with pread or close: a rewind put off stays so.
+int FdOfLzHandleAnyPosition(INT handle)
+{
+    if (handle <= 0)
+        return -1;
+    return layer::FdFromHandleAnyPosition((HANDLE)(UINT_PTR)handle);
+}
+
 // OpenFile records the fully qualified name: `full`, the path as the open
 // mapped it, or the path as given when it could not be mapped. Cut to the
 // record's 128 bytes. A failed open sets only the error and the name: the
@@ -294,7 +302,7 @@ INT InitDecompression(int fd)
 // error the file stays open, the caller's to close.
 extern "C" INT WINAPI LZInit(INT hfSource)
 {
-    int fd = FdOfLzHandle(hfSource);
+    int fd = FdOfLzHandleAnyPosition(hfSource);
     if (fd < 0)
         return LZERROR_BADINHANDLE;
     INT result = InitDecompression(fd);
@@ -313,7 +321,7 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
         return LZERROR_BADINHANDLE;
     if ((wStyle & 3) != OF_READ || (wStyle & OF_CREATE) != 0)
         return file;
-    INT result = InitDecompression(FdOfLzHandle(file));
+    INT result = InitDecompression(FdOfLzHandleAnyPosition(file));
     if (result < 0) {
         CloseHandle((HANDLE)(UINT_PTR)file);
         return result;
@@ -333,7 +341,7 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
 {
     if (LONG answer = fault_seam::LzCopyAnswer())  // a test's (fault_seam.h)
         return answer;
-    int from = FdOfLzHandle(hfSource);
+    int from = FdOfLzHandleAnyPosition(hfSource);
     if (from < 0)
         return LZERROR_BADINHANDLE;
     int to = FdOfLzHandle(hfDest);
@@ -357,6 +365,8 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
         if (plain != g_plainAt.end())
             plainAt = (int64_t)plain->second;
     }
+    if (!compressed && plainAt < 0)
+        FdOfLzHandle(hfSource);  // read from its position: a rewind put off is done now
     if (!compressed) {
         uint64_t left = sizeSeen;
         if (plainAt > 0 && sizeSeen != UINT64_MAX)
@@ -405,7 +415,7 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
 // Invalid handles are ignored, as LZClose has no result.
 extern "C" void WINAPI LZClose(INT hFile)
 {
-    int fd = FdOfLzHandle(hFile);
+    int fd = FdOfLzHandleAnyPosition(hFile);
     if (fd < 0)
         return;
     {

@@ -197,6 +197,7 @@ void AppendRunLog(const std::string& record)
 
 bool PromptRetryCancel(LPCSTR winPath)
 {
+    ForgetKeptFile();  // the user may change any file meanwhile
     std::string text = std::string("Cannot find ") + (winPath ? winPath : "") +
                        ".\nInsert the disk that holds it and choose Retry, or choose Cancel.";
     DrawBox("Open File", "Warning: " + AnsiToUtf8(text.c_str()), "[Retry] [Cancel]");
@@ -225,6 +226,7 @@ bool PromptRetryCancel(LPCSTR winPath)
 // sits at a terminal, and at the end of input), or the fault seam's answer.
 extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
+    layer::ForgetKeptFile();  // the user may change any file meanwhile
     layer::DrawBox(lpCaption, layer::IconWord(uType) + layer::AnsiToUtf8(lpText ? lpText : ""),
                    "[OK]");
     layer::AppendBoxLog(std::string("{\"kind\":\"box\",\"caption\":") +
