@@ -180,6 +180,30 @@ TEST(FileGuard, OnlyRegularFilesAreOpened)
     }
 }
 
+// A name listed as a regular file when its folder was first looked at, and
+// made something else since by another program: the open sees what it is now.
+TEST(FileGuard, FileMadeSomethingElseSinceItsFolderWasListedIsRefused)
+{
+    enum class Now { Fifo, FifoRenamedOver, Folder };
+    for (Now now : {Now::Fifo, Now::FifoRenamedOver, Now::Folder}) {
+        ScratchDir dir;
+        dir.Write("DATA.TXT", "data");
+        std::string path = dir.Win("DATA.TXT");
+        EXPECT_TRUE(File(path, GENERIC_READ, OPEN_EXISTING).ok());
+        const std::string host = dir.Host("DATA.TXT");
+        if (now == Now::FifoRenamedOver) {
+            ASSERT_EQ(mkfifo(dir.Host("NEW.FIFO").c_str(), 0666), 0);
+            ASSERT_EQ(rename(dir.Host("NEW.FIFO").c_str(), host.c_str()), 0);
+        } else {
+            ASSERT_EQ(unlink(host.c_str()), 0);
+            ASSERT_EQ(now == Now::Fifo ? mkfifo(host.c_str(), 0666) : mkdir(host.c_str(), 0777), 0);
+        }
+        File file(path, GENERIC_READ, OPEN_EXISTING);
+        EXPECT_FALSE(file.ok()) << (int)now;
+        EXPECT_EQ(file.error(), (DWORD)ERROR_ACCESS_DENIED) << (int)now;
+    }
+}
+
 // MOVEFILE_WRITE_THROUGH flushes the file and its folder; a plain rename
 // flushes nothing.
 TEST(FileGuard, WriteThroughFlushesFileAndFolder)

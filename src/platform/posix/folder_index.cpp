@@ -47,6 +47,7 @@ constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN
 struct Name {
     std::string onDisk;
     bool folder;  // a folder for certain, not a link nor of unknown type
+    bool file;    // a regular file for certain, as its folder's listing said
 };
 
 struct FolderIndex {
@@ -88,7 +89,7 @@ std::string FoldedAnsi(const std::string& ansi)
     return folded;
 }
 
-void AddName(FolderIndex& index, const std::string& onDisk, bool folder)
+void AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool file = false)
 {
     std::string key;
     if (onDisk == "." || onDisk == ".." || !FoldedName(onDisk, key))
@@ -97,10 +98,11 @@ void AddName(FolderIndex& index, const std::string& onDisk, bool folder)
     for (Name& name : names) {
         if (name.onDisk == onDisk) {
             name.folder = folder;
+            name.file = file;
             return;
         }
     }
-    names.push_back(Name{onDisk, folder});
+    names.push_back(Name{onDisk, folder, file});
 }
 
 void RemoveName(FolderIndex& index, const std::string& onDisk)
@@ -401,7 +403,7 @@ FolderIndex* BuildIndex(const std::string& dir, bool throughLink)
     index->checked = g_lookup;
     index->pathWatched = throughLink && WatchWayToDrive(dir);
     while (const dirent* entry = sys::Readdir(listing))
-        AddName(*index, entry->d_name, entry->d_type == DT_DIR);
+        AddName(*index, entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG);
     sys::Closedir(listing);
     g_indexes.push_back(std::move(index));
     return g_indexes.back().get();
@@ -469,8 +471,10 @@ void BeginNameLookup()
 }
 
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,
-                            std::string& onDisk, bool* plainFolder)
+                            std::string& onDisk, bool* plainFolder, bool* plainFile)
 {
+    if (plainFile != NULL)
+        *plainFile = false;
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_notices < 0)
         return ScanFolder(dir, ansiName, onDisk, plainFolder);
@@ -501,6 +505,8 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
     }
     onDisk = chosen->onDisk;
     *plainFolder = chosen->folder;
+    if (plainFile != NULL)
+        *plainFile = chosen->file;
     return NameLookup::Found;
 }
 

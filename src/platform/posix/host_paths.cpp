@@ -266,7 +266,7 @@ DWORD FolderError(const std::string& folder)
 // case, extending `resolved` and the Win32 path `full` as it goes. A missing
 // last component is kept as spelled where `lookup` allows it.
 bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::string& resolved,
-                    std::string& full, DWORD* error, bool* missing)
+                    std::string& full, DWORD* error, bool* missing, bool* plainFile)
 {
     bool throughLink = true;  // a drive's root is a link, or may be swapped as one
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -281,7 +281,8 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
         }
         std::string entry;
         bool plainFolder = false;
-        switch (FindNameInFolder(resolved, parts[i], throughLink, entry, &plainFolder)) {
+        switch (FindNameInFolder(resolved, parts[i], throughLink, entry, &plainFolder,
+                                 last ? plainFile : NULL)) {
         case NameLookup::Found: break;
         case NameLookup::NoFolder:  // a component above is no folder, or not one we may list
             *error = FolderError(resolved);
@@ -306,9 +307,10 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
 }  // namespace
 
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath, bool* missing)
+                std::string* fullPath, bool* missing, bool* plainFile)
 {
     bool lastMissing = false;
+    bool lastPlainFile = false;
     *error = ERROR_PATH_NOT_FOUND;
     if (winPath == NULL || *winPath == '\0')
         return false;
@@ -325,7 +327,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     if (resolved.empty())
         return false;
     std::string full = std::string(1, (char)(drive & ~0x20)) + ":";
-    if (!WalkComponents(parts, lookup, resolved, full, error, &lastMissing))
+    if (!WalkComponents(parts, lookup, resolved, full, error, &lastMissing, &lastPlainFile))
         return false;
     if (parts.empty())
         full += "\\";
@@ -344,6 +346,8 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         *fullPath = full;
     if (missing != NULL)
         *missing = lastMissing;
+    if (plainFile != NULL)
+        *plainFile = lastPlainFile && !IsSeparator(winPath[length - 1]);
     *error = ERROR_SUCCESS;
     return true;
 }

@@ -120,6 +120,32 @@ bool IsReadOnly(const std::string& host)
     return StatHost(host, st) && IsReadOnly(st);
 }
 
+// Opens for reading a file its folder's index lists as a regular file: no
+// device or FIFO whose open could do anything, so it is opened first and
+// looked at on its descriptor (one path walk, not two). Refused as the
+// general open refuses, should it have become something else meanwhile.
+static int OpenListedFile(const std::string& host, DWORD* error, bool* existed, uint64_t* sizeSeen)
+{
+    int fd = sys::Open(host.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDONLY, 0);
+    struct stat st;
+    if (fd < 0 || sys::Fstat(fd, &st) != 0) {
+        *error = ErrorFromErrno(errno);
+        if (fd >= 0)
+            sys::Close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        sys::Close(fd);
+        *error = ERROR_ACCESS_DENIED;  // a folder, a FIFO, a device: no file to open
+        return -1;
+    }
+    *existed = true;
+    if (sizeSeen != NULL)
+        *sizeSeen = (uint64_t)st.st_size;
+    *error = ERROR_SUCCESS;
+    return fd;
+}
+
 int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWORD* error,
                   bool* existed, std::string* fullPath, uint64_t* sizeSeen)
 {
@@ -146,9 +172,12 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     std::string host;
     bool missing = false;
+    bool plainFile = false;
     if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error,
-                    fullPath, &missing))
+                    fullPath, &missing, &plainFile))
         return -1;
+    if (plainFile && read && !write && disposition == OPEN_EXISTING)
+        return OpenListedFile(host, error, existed, sizeSeen);
 
     // A name the lookup found missing is not looked at again: O_EXCL or
     // O_CREAT settle a race with another process making it meanwhile.

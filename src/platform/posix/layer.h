@@ -29,9 +29,11 @@ enum class Lookup {
 // *fullPath, if given, gets the fully qualified Win32 path with each
 // existing component spelled as on disk. *missing, if given, tells whether
 // the folder index found no entry of the last component's name (a MayCreate
-// lookup that succeeded for a file not there when the lookup began).
+// lookup that succeeded for a file not there when the lookup began);
+// *plainFile whether the folder index lists the last component as a regular
+// file (not a link) when the lookup began.
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath = NULL, bool* missing = NULL);
+                std::string* fullPath = NULL, bool* missing = NULL, bool* plainFile = NULL);
 
 // The reverse: a host path to its Win32 form on the drive whose target holds
 // it (longest match). Empty string when no drive holds it.
@@ -66,12 +68,14 @@ public:
 enum class NameLookup { Found, Missing, NoFolder };
 
 // The name in host folder `dir` that is `ansiName` apart from letter case
-// (its exact spelling first): `onDisk` gets the name as it is on disk, and
+// (its exact spelling first): `onDisk` gets the name as it is on disk,
 // *plainFolder whether it is a folder for certain (not a link, nor of an
-// unknown type). NoFolder when `dir` cannot be listed. `checkIdentity`: `dir`
-// was reached through a link, so it may have been swapped unnoticed.
+// unknown type) and *plainFile, if given, whether it is a regular file for
+// certain (listed so, not a link). NoFolder when `dir` cannot be listed.
+// `checkIdentity`: `dir` was reached through a link, so it may have been
+// swapped unnoticed.
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,
-                            std::string& onDisk, bool* plainFolder);
+                            std::string& onDisk, bool* plainFolder, bool* plainFile = NULL);
 
 // The layer's own changes to a folder, for its index.
 void NoteNameAdded(const std::string& hostPath, bool folder);
