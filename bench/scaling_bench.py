@@ -268,8 +268,8 @@ def main():
         os.makedirs(work)
         for layout in ("flat", "nested"):
             per_entry = syscalls_per_entry(native, work, lstpack, layout == "nested")
-            log("system calls per entry, native %s (strace -c, 1,000 entries): %.1f (goal <= 25)"
-                % (layout, per_entry))
+            log("system calls per entry, native %s (strace -c, 1,000 entries): %.1f"
+                " (goal about 8)" % (layout, per_entry))
         shutil.rmtree(work)
     else:
         log("system calls per entry: skipped, strace is missing")
@@ -300,8 +300,8 @@ def report(table, sizes, with_wine):
             log("%s native %dk/%dk growth: %.1f, linear is %.0f%s" % (
                 layout, big // 1000, small // 1000, growth, linear, goal))
         ratio = table[layout, big]["native"] / table[layout, big]["cp"]
-        log("%s %dk native / cp -r: %.2f (goal <= 2: %s)" % (layout, big // 1000, ratio,
-                                                             verdict(ratio <= 2)))
+        log("%s %dk native / cp -r: %.2f (goal <= 1.3: %s)" % (layout, big // 1000, ratio,
+                                                               verdict(ratio <= 1.3)))
     if with_wine:
         ratio = table["flat", big]["wine"] / table["flat", big]["native"]
         log("flat %dk Windows build under Wine / native: %.1f (goal >= 20: %s)" % (
