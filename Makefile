@@ -25,19 +25,24 @@ $(WIN32)/CMakeCache.txt:
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DLSTINST_SANITIZE=ON
 
+# Under a make -j (make check builds the three builds at once), each build
+# takes its jobs from that make's pool (the recipes marked + get it), so
+# JOBS jobs run in all; on its own, a build runs JOBS jobs.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+
 native: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) -j $(JOBS)
+	+cmake --build $(NATIVE) $(BUILD_JOBS)
 
 # The Windows build needs mingw-w64; without it, say how to get it.
 win32:
 	@if command -v i686-w64-mingw32-g++-posix >/dev/null; then \
-	  $(MAKE) --no-print-directory $(WIN32)/CMakeCache.txt && cmake --build $(WIN32) -j $(JOBS); \
+	  $(MAKE) --no-print-directory $(WIN32)/CMakeCache.txt && cmake --build $(WIN32) $(BUILD_JOBS); \
 	else \
 	  echo "Skipping the Windows build: mingw-w64 is missing (install with: sudo scripts/install-deps.sh)"; \
 	fi
 
 asan: $(ASAN)/CMakeCache.txt
-	cmake --build $(ASAN) -j $(JOBS)
+	+cmake --build $(ASAN) $(BUILD_JOBS)
 
 # The demo builds quietly: one line, the build's output kept in a log.
 demo: deps
@@ -52,7 +57,8 @@ style:
 
 # The three builds' tests at once, each line after its build's name
 # (scripts/check-builds); the Windows build's only where it was built.
-check: deps style native win32 asan
+check: deps style
+	@$(MAKE) --no-print-directory -j $(JOBS) native win32 asan
 	@scripts/check-builds $(JOBS) $(NATIVE) $(ASAN) $(patsubst %/CTestTestfile.cmake,%,$(wildcard $(WIN32)/CTestTestfile.cmake))
 
 # The scaling benchmark takes LSTINST_BENCH_SIZES (entry counts) and
