@@ -59,7 +59,7 @@ style:
 # (scripts/check-builds); the Windows build's only where it was built.
 check: deps style
 	@$(MAKE) --no-print-directory -j $(JOBS) native win32 asan
-	@scripts/check-builds $(JOBS) $(NATIVE) $(ASAN) $(patsubst %/CTestTestfile.cmake,%,$(wildcard $(WIN32)/CTestTestfile.cmake))
+	@scripts/check-builds $(JOBS) $(NATIVE) $(ASAN) $$(test -f $(WIN32)/CTestTestfile.cmake && echo $(WIN32))
 
 # The scaling benchmark takes LSTINST_BENCH_SIZES (entry counts) and
 # LSTINST_BENCH_WINE=0 (no Windows build under Wine) from the environment;

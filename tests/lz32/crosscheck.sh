@@ -14,7 +14,9 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-native_copy() { WINEPREFIX="$work/prefix" "$lz_copy" "$(winpath "$1")" "$(winpath "$2")" >/dev/null; }
+# The native LZ32's prefix: one per group of checks below.
+prefix="$work/prefix"
+native_copy() { WINEPREFIX="$prefix" "$lz_copy" "$(winpath "$1")" "$(winpath "$2")" >/dev/null; }
 wine_copy() { "$here/../wine/run-exe" "$wine_lz_copy" "$(winpath "$1")" "$(winpath "$2")" >/dev/null; }
 
 # Fixtures: empty, tiny, text, leading blanks (matches into the initial
@@ -34,38 +36,42 @@ big=$(ls -S /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null | head -1)
 cp "$lstpack" "$work/in/LSTPACK.EXE"
 
 "$lstpack" szdd "$work"/in/* -o "$work/ours"
-for original in "$work"/in/*; do
-  name=$(basename "$original")
-  packed="$work/ours/${name%?}_"  # every fixture has a three-letter extension
-  msexpand < "$packed" | cmp -s - "$original" || fail "msexpand of lstpack's $name"
-  if command -v 7z >/dev/null && [ -s "$original" ]; then
-    7z x -so "$packed" 2>/dev/null | cmp -s - "$original" || fail "7-Zip on lstpack's $name"
-  fi
-  native_copy "$packed" "$work/out/$name.native" &&
-    cmp -s "$work/out/$name.native" "$original" || fail "our LZ32 on lstpack's $name"
-  if [ -n "$wine_lz_copy" ]; then
-    wine_copy "$packed" "$work/out/$name.wine" &&
-      cmp -s "$work/out/$name.wine" "$original" || fail "Wine's LZ32 on lstpack's $name"
-  fi
-done
 
-# mscompress mangles files of fewer than two bytes (msexpand cannot read
-# them back either), so those are left out of this direction.
-cp "$work"/in/* "$work/theirs/"
-big_enough() { [ "$(wc -c < "$1")" -ge 2 ]; }
-(cd "$work/theirs" && for f in *; do big_enough "$f" && mscompress "$f" >/dev/null; done)
-for original in "$work"/in/*; do
-  name=$(basename "$original")
-  big_enough "$original" || continue
-  native_copy "$work/theirs/${name}_" "$work/out/$name.from-mscompress" &&
-    cmp -s "$work/out/$name.from-mscompress" "$original" || fail "our LZ32 on mscompress's $name"
-done
+# The checks come in three groups that read the fixtures and write files of
+# their own, so they run at once (msexpand and mscompress take tens of
+# seconds on the largest fixture); a group's FAIL lines are printed in order
+# when all have ended. The Windows program runs in one group only, so that
+# two Wine clients never start together on a prefix with no wineserver.
 
-# Damaged files: our LZ32 must answer as Wine's (which answers as Windows'
-# LZ32 here): decode until the data ends whatever the header's length, copy a
-# header cut short as plain bytes. For a mode other than 'A' both write
-# nothing; Wine answers 0, ours LZERROR_READ (-3).
-if [ -n "$wine_lz_copy" ]; then
+# lstpack's files expanded by Debian's msexpand and by 7-Zip.
+by_others() {
+  for original in "$work"/in/*; do
+    name=$(basename "$original")
+    packed="$work/ours/${name%?}_"  # every fixture has a three-letter extension
+    msexpand < "$packed" | cmp -s - "$original" || fail "msexpand of lstpack's $name"
+    if command -v 7z >/dev/null && [ -s "$original" ]; then
+      7z x -so "$packed" 2>/dev/null | cmp -s - "$original" || fail "7-Zip on lstpack's $name"
+    fi
+  done
+}
+
+# lstpack's files expanded by our LZ32 and Wine's; damaged files: our LZ32
+# must answer as Wine's (which answers as Windows' LZ32 here): decode until
+# the data ends whatever the header's length, copy a header cut short as
+# plain bytes. For a mode other than 'A' both write nothing; Wine answers 0,
+# ours LZERROR_READ (-3).
+by_lz32() {
+  for original in "$work"/in/*; do
+    name=$(basename "$original")
+    packed="$work/ours/${name%?}_"
+    native_copy "$packed" "$work/out/$name.native" &&
+      cmp -s "$work/out/$name.native" "$original" || fail "our LZ32 on lstpack's $name"
+    if [ -n "$wine_lz_copy" ]; then
+      wine_copy "$packed" "$work/out/$name.wine" &&
+        cmp -s "$work/out/$name.wine" "$original" || fail "Wine's LZ32 on lstpack's $name"
+    fi
+  done
+  [ -n "$wine_lz_copy" ] || return 0
   mkdir "$work/damaged"
   good="$work/ours/README.TX_"
   size=$(wc -c < "$good")
@@ -82,7 +88,7 @@ if [ -n "$wine_lz_copy" ]; then
   { cat "$good"; printf '\001z\000\101'; } > "$work/damaged/TRAIL.TX_"
   for damaged in "$work"/damaged/*; do
     name=$(basename "$damaged")
-    ours=$(WINEPREFIX="$work/prefix" "$lz_copy" "$(winpath "$damaged")" \
+    ours=$(WINEPREFIX="$prefix" "$lz_copy" "$(winpath "$damaged")" \
              "$(winpath "$work/out/$name.native")" || true)
     theirs=$("$here/../wine/run-exe" "$wine_lz_copy" "$(winpath "$damaged")" \
                "$(winpath "$work/out/$name.wine")" | tr -d '\r' || true)
@@ -90,7 +96,36 @@ if [ -n "$wine_lz_copy" ]; then
     [ "$ours" = "$theirs" ] || fail "LZCopy of damaged $name: ours $ours, Wine's $theirs"
     cmp -s "$work/out/$name.native" "$work/out/$name.wine" || fail "output of damaged $name"
   done
-fi
+}
+
+# mscompress's files expanded by our LZ32. mscompress mangles files of fewer
+# than two bytes (msexpand cannot read them back either), so those are left
+# out of this direction.
+from_mscompress() {
+  prefix="$work/prefix-mscompress" && mkdir "$prefix"
+  cp "$work"/in/* "$work/theirs/"
+  (cd "$work/theirs" && for f in *; do big_enough "$f" && mscompress "$f" >/dev/null; done)
+  for original in "$work"/in/*; do
+    name=$(basename "$original")
+    big_enough "$original" || continue
+    native_copy "$work/theirs/${name}_" "$work/out/$name.from-mscompress" &&
+      cmp -s "$work/out/$name.from-mscompress" "$original" || fail "our LZ32 on mscompress's $name"
+  done
+}
+big_enough() { [ "$(wc -c < "$1")" -ge 2 ]; }
+
+groups="by_others by_lz32 from_mscompress"
+for group in $groups; do
+  $group > "$work/$group.report" 2>&1 &
+  eval "pid_$group=\$!"
+done
+for group in $groups; do
+  status=0
+  eval "wait \$pid_$group" || status=$?
+  cat "$work/$group.report"
+  failures=$((failures + $(grep -c '^FAIL: ' "$work/$group.report" || true)))
+  [ "$status" -eq 0 ] || fail "$group ended early (exit $status)"
+done
 
 [ "$failures" -eq 0 ] && echo "all SZDD cross-checks passed"
 exit "$failures"
