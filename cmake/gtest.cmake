@@ -18,23 +18,42 @@ else()
   target_link_libraries(lstinst_gtest_main INTERFACE GTest::gtest_main)
 endif()
 
-# lstinst_add_gtest(<name> <sources>...): a test program registered with
-# CTest and linked with tests/support. Natively it carries the Win32 layer
-# and the native string table and exports them, as the tool does, so that
-# libraries it loads find them.
+# lstinst_add_gtest(<name> <sources>... [SHARES <n>]): a test program
+# registered with CTest and linked with tests/support. Natively it carries
+# the Win32 layer and the native string table and exports them, as the tool
+# does, so that libraries it loads find them.
 # The Windows build's test programs run under Wine (tests/wine/run-exe).
+# With SHARES, its tests are dealt by GoogleTest's own sharding into the
+# CTest tests <name>_1 to <name>_<n>, which run side by side: every test of
+# the program runs in exactly one of them, whatever the tests' names.
 function(lstinst_add_gtest name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARES" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE lstinst_core lstinst_test_support lstinst_gtest_main)
   if(WIN32)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/lstinst.rc)
     target_link_libraries(${name} PRIVATE lz32 version user32 kernel32)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run-exe $<TARGET_FILE:${name}>)
-    lstinst_wine_test(${name})
+    set(command ${PROJECT_SOURCE_DIR}/tests/wine/run-exe $<TARGET_FILE:${name}>)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/res/string_table_native.cpp)
     target_link_libraries(${name} PRIVATE win32layer)
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-    add_test(NAME ${name} COMMAND ${name})
+    set(command ${name})
+  endif()
+  set(tests ${name})
+  if(arg_SHARES)
+    set(tests)
+    foreach(k RANGE 1 ${arg_SHARES})
+      math(EXPR index "${k} - 1")
+      add_test(NAME ${name}_${k} COMMAND ${command})
+      set_property(TEST ${name}_${k} APPEND PROPERTY ENVIRONMENT
+        GTEST_TOTAL_SHARDS=${arg_SHARES} GTEST_SHARD_INDEX=${index})
+      list(APPEND tests ${name}_${k})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${command})
+  endif()
+  if(WIN32)
+    lstinst_wine_test(${tests})
   endif()
 endfunction()

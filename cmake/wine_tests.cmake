@@ -22,9 +22,10 @@ function(lstinst_wine_test)
       FIXTURES_SETUP lstinst_wine_template TIMEOUT 600)
   endif()
   foreach(test IN LISTS ARGN)
-    set_tests_properties(${test} PROPERTIES
-      FIXTURES_REQUIRED lstinst_wine_template
-      ENVIRONMENT "LSTINST_TEST_WINEPREFIX=${LSTINST_WINE_PREFIXES}/${test};LSTINST_WINE_TEMPLATE=${LSTINST_WINE_PREFIXES}/template")
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED lstinst_wine_template)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      LSTINST_TEST_WINEPREFIX=${LSTINST_WINE_PREFIXES}/${test}
+      LSTINST_WINE_TEMPLATE=${LSTINST_WINE_PREFIXES}/template)
   endforeach()
 endfunction()
 
