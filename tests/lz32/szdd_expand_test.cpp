@@ -320,7 +320,8 @@ namespace {
 
 // A writer thread and buffers fitted to the header change nothing: the same
 // bytes, count and result, a write that fails (the sink full) included, for
-// outputs of one block and of several; and for a header that names too
+// outputs of one block and of several, the failing write the second or the
+// third, with blocks still queued behind it; and for a header that names too
 // little, the same output (where a write fails, its smaller blocks may have
 // put more of it in before the failure).
 TEST(SzddThreaded, SameOutputAsOneThread)
@@ -341,7 +342,7 @@ TEST(SzddThreaded, SameOutputAsOneThread)
         {"length too small", wrongLength, false},
     };
     for (const Case& c : cases) {
-        for (size_t capacity : {SIZE_MAX, (size_t)1500000, (size_t)100}) {
+        for (size_t capacity : {SIZE_MAX, (size_t)1500000, (size_t)3000000, (size_t)100}) {
             if (!c.lengthRight && capacity != SIZE_MAX)
                 continue;
             SCOPED_TRACE(std::string(c.name) + ", sink of " + std::to_string(capacity));

@@ -10,8 +10,8 @@
 // a whole group and the block has room for one; the last bytes of the input
 // go through a checked path.
 //
-// With a writer thread there are two blocks: one is written while the next
-// is decoded, its window copied from the end of the one before.
+// With a writer thread there are four blocks: the ones before are written
+// while the next is decoded, its window copied from the end of the one before.
 #include "platform/posix/lz32_szdd.h"
 
 #include <pthread.h>
@@ -34,6 +34,9 @@ constexpr size_t kGroupIn = 1 + 8 * 2;        // largest encoded group
 constexpr size_t kGroupOut = 8 * 18;          // largest decoded group
 constexpr size_t kCopySlack = 32;             // copies and reads that run past their bytes
 constexpr size_t kSmallestBlock = size_t(16) << 10;
+// Blocks with a writer thread: one being decoded, the others written or
+// waiting to be.
+constexpr int kWriterBlocks = 4;
 
 // A size for a buffer that needs at most `needed` bytes: no more than
 // `largest`, no less than `smallest`.
@@ -44,10 +47,17 @@ size_t BufferSize(uint64_t needed, size_t smallest, size_t largest)
     return needed < smallest ? smallest : (size_t)needed;
 }
 
-// Writes blocks on a thread of its own, one at a time: Hand waits until the
-// block before is written, then passes the next.
+// Writes blocks on a thread of its own, in the order handed. Up to
+// kQueued blocks wait or are being written at a time: Hand waits while that
+// many are, so that the block the decoder takes next is never one still
+// being written, and the decoder goes on through a write that takes longer
+// than a block's decoding (the page cache's writes vary by several times).
+// Each side is woken after the lock is let go, so that the woken thread does
+// not at once block on it again.
 class BlockWriter {
 public:
+    static constexpr int kQueued = kWriterBlocks - 1;  // all but the one being decoded
+
     BlockWriter(SzddWriteFn write, void* context) : write_(write), context_(context) {}
     ~BlockWriter() { Stop(); }
 
@@ -60,23 +70,25 @@ public:
     // False when an earlier block could not be written (nothing is passed).
     bool Hand(const uint8_t* data, size_t size)
     {
-        std::unique_lock<std::mutex> lock(lock_);
-        idle_.wait(lock, [this] { return data_ == NULL; });
-        if (failed_)
-            return false;
-        if (size > 0) {
-            data_ = data;
-            size_ = size;
-            work_.notify_one();
+        {
+            std::unique_lock<std::mutex> lock(lock_);
+            idle_.wait(lock, [this] { return failed_ || pending_ < kQueued; });
+            if (failed_)
+                return false;
+            if (size == 0)
+                return true;
+            queue_[(first_ + pending_) % kQueued] = {data, size};
+            ++pending_;
         }
+        work_.notify_one();
         return true;
     }
 
-    // Waits for the last block; false when any write failed.
+    // Waits for the blocks handed; false when any write failed.
     bool Finish()
     {
         std::unique_lock<std::mutex> lock(lock_);
-        idle_.wait(lock, [this] { return data_ == NULL; });
+        idle_.wait(lock, [this] { return pending_ == 0; });
         return !failed_;
     }
 
@@ -87,29 +99,40 @@ public:
     }
 
 private:
+    struct Block {
+        const uint8_t* data;
+        size_t size;
+    };
+
     static void* Main(void* self)
     {
         ((BlockWriter*)self)->Loop();
         return NULL;
     }
 
+    // After a write fails, the blocks still queued are dropped unwritten.
     void Loop()
     {
         std::unique_lock<std::mutex> lock(lock_);
         for (;;) {
-            work_.wait(lock, [this] { return data_ != NULL || stopping_; });
-            if (data_ == NULL)
+            work_.wait(lock, [this] { return pending_ > 0 || stopping_; });
+            if (pending_ == 0)
                 return;
-            const uint8_t* data = data_;
-            size_t size = size_;
-            lock.unlock();
-            bool ok = write_(context_, data, size);
-            lock.lock();
+            Block block = queue_[first_];
+            bool ok = !failed_;
+            if (ok) {
+                lock.unlock();
+                ok = write_(context_, block.data, block.size);
+                lock.lock();
+            }
             if (ok)
-                written_ += size;
+                written_ += block.size;
             failed_ = failed_ || !ok;
-            data_ = NULL;
+            first_ = (first_ + 1) % kQueued;
+            --pending_;
+            lock.unlock();
             idle_.notify_all();
+            lock.lock();
         }
     }
 
@@ -132,10 +155,11 @@ private:
     pthread_t thread_{};
     bool running_ = false;
     std::mutex lock_;
-    std::condition_variable work_;
-    std::condition_variable idle_;
-    const uint8_t* data_ = NULL;  // the block being written, NULL when idle
-    size_t size_ = 0;
+    std::condition_variable work_;  // a block handed, or stopping
+    std::condition_variable idle_;  // a block written
+    Block queue_[kQueued] = {};
+    int first_ = 0;    // the block being written, or written next
+    int pending_ = 0;  // blocks handed and not yet written
     bool failed_ = false;
     bool stopping_ = false;
     uint64_t written_ = 0;
@@ -162,7 +186,8 @@ private:
     SzddWriteFn write_;
     void* writeContext_;
 
-    std::unique_ptr<uint8_t[]> out_[2];  // the second only with a writer thread
+    std::unique_ptr<uint8_t[]> out_[kWriterBlocks];  // all but the first only with a writer thread
+    int blocks_ = 1;
     std::unique_ptr<uint8_t[]> in_;
     std::unique_ptr<BlockWriter> writer_;
     size_t blockSize_ = kBlock;
@@ -203,15 +228,15 @@ bool Expander::Refill()
 }
 
 // Writes the block's output and keeps its last 4 KiB in front of the block
-// decoded next: the same block, or with a writer thread the other one,
-// while this one is written.
+// decoded next: the same block, or with a writer thread the next one, while
+// this one is written.
 bool Expander::Flush()
 {
     size_t produced = (size_t)(o_ - base_);
     if (writer_) {
         if (!writer_->Hand(base_, produced))
             return false;
-        current_ ^= 1;
+        current_ = (current_ + 1) % blocks_;
         memcpy(out_[current_].get(), o_ - kWindow, kWindow);
     } else {
         if (produced > 0 && !write_(writeContext_, base_, produced))
@@ -338,11 +363,14 @@ SzddResult Expander::Run(uint64_t* written, const SzddExpandOptions& options)
         blockSize_ = BufferSize(options.outputHint + kGroupOut, kSmallestBlock, kBlock);
     if (options.inputHint > 0)
         inputSize_ = BufferSize(options.inputHint + 1, kSmallestBlock, kInput);
-    int blocks = options.writerThread ? 2 : 1;
-    for (int i = 0; i < blocks; ++i)
+    blocks_ = options.writerThread ? kWriterBlocks : 1;
+    for (int i = 0; i < blocks_; ++i) {
         out_[i].reset(new (std::nothrow) uint8_t[kWindow + blockSize_ + kCopySlack]);
+        if (!out_[i])
+            return SzddResult::NoMemory;
+    }
     in_.reset(new (std::nothrow) uint8_t[inputSize_ + kCopySlack]);
-    if (!out_[0] || (blocks == 2 && !out_[1]) || !in_)
+    if (!in_)
         return SzddResult::NoMemory;
     memset(in_.get() + inputSize_, 0, kCopySlack);  // literal runs read past the data
     memset(out_[0].get(), ' ', kWindow);
