@@ -67,8 +67,11 @@ typedef ssize_t (*ReadFunction)(int, void*, size_t);
 int FaultyOpen(const char* path, int flags, mode_t mode)
 {
     OpenFault& fault = g_openFault;
-    if (std::string(path).find(fault.part) != std::string::npos &&
-        (!fault.creates || (flags & O_CREAT) != 0) && ++fault.seen >= fault.nth) {
+    // A file made without a name (O_TMPFILE) is opened by its folder's name.
+    bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    std::string named = std::string(path) + (unnamed ? "/" : "");
+    if (named.find(fault.part) != std::string::npos &&
+        (!fault.creates || (flags & O_CREAT) != 0 || unnamed) && ++fault.seen >= fault.nth) {
         errno = fault.error;
         return -1;
     }

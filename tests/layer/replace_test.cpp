@@ -52,6 +52,7 @@ TEST(TempFileName, MadeUniqueAndCreatedEmpty)
         snprintf(expected, sizeof(expected), "LST%x.tmp", unique);
         std::string name = BareName(path);
         EXPECT_EQ(name, expected);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
         EXPECT_TRUE(dir.Exists(name));
         EXPECT_EQ(dir.Read(name), "");
         names.insert(name);
@@ -94,11 +95,96 @@ TEST(TempFileName, OpenedForWritingByItsNameAfterwards)
         DWORD put = 0;
         EXPECT_TRUE(WriteFile(file, "new", 3, &put, NULL));
         CloseHandle(file);
+        EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(dir.Read(BareName(path)), between == Between::Replaced ? "newer" : "new");
         if (between == Between::AnotherMade) {
             EXPECT_EQ(dir.Read(BareName(other)), "");
         }
     }
+}
+
+// A temporary file made in `dir`, "new" written to it and closed; its
+// name, or empty.
+std::string WrittenTempFile(const ScratchDir& dir)
+{
+    UINT unique = 0;
+    std::string path = TempName(dir.Win(), "LST", 0, &unique);
+    if (unique == 0)
+        return std::string();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    DWORD put = 0;
+    BOOL written = WriteFile(file, "new", 3, &put, NULL);
+    return CloseHandle(file) && written && put == 3 ? path : std::string();
+}
+
+// The temporary file written and closed, then, before it is renamed: seen
+// by a search and by its attributes, deleted, or renamed onto a file there
+// already or onto a free name, each as the file of that name.
+TEST(TempFileName, WrittenFileSeenDeletedOrRenamed)
+{
+    enum class Then { Found, Attributes, Deleted, OntoExisting, OntoFreeName };
+    for (Then then :
+         {Then::Found, Then::Attributes, Then::Deleted, Then::OntoExisting, Then::OntoFreeName}) {
+        SCOPED_TRACE((int)then);
+        ScratchDir dir;
+        dir.Write("A.TXT", "old");
+        std::string path = WrittenTempFile(dir);
+        ASSERT_FALSE(path.empty());
+        WIN32_FIND_DATAA found;
+        switch (then) {
+        case Then::Found: {
+            HANDLE search = FindFirstFileA((dir.Win() + "\\LST*.tmp").c_str(), &found);
+            ASSERT_NE(search, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(std::string(found.cFileName), BareName(path));
+            EXPECT_EQ(found.nFileSizeLow, 3u);
+            FindClose(search);
+            EXPECT_EQ(dir.Read(BareName(path)), "new");
+            break;
+        }
+        case Then::Attributes:
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+            EXPECT_EQ(dir.Read(BareName(path)), "new");
+            break;
+        case Then::Deleted:
+            EXPECT_TRUE(DeleteFileA(path.c_str()));
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+            EXPECT_FALSE(DeleteFileA(path.c_str()));
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+            break;
+        case Then::OntoExisting:
+        case Then::OntoFreeName: {
+            std::string target = dir.Win(then == Then::OntoExisting ? "A.TXT" : "B.TXT");
+            EXPECT_TRUE(MoveFileExA(path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+            EXPECT_EQ(dir.Read(then == Then::OntoExisting ? "A.TXT" : "B.TXT"), "new");
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+            break;
+        }
+        }
+        if (then != Then::Found && then != Then::Attributes) {
+            EXPECT_FALSE(dir.Exists(BareName(path)));
+        }
+        if (then != Then::OntoExisting) {
+            EXPECT_EQ(dir.Read("A.TXT"), "old");
+        }
+    }
+}
+
+// A rename that may not replace: the target stays, and so does the
+// temporary file, under its name.
+TEST(TempFileName, WrittenFileNotRenamedOntoAFileWithoutReplace)
+{
+    ScratchDir dir;
+    dir.Write("A.TXT", "old");
+    std::string path = WrittenTempFile(dir);
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(MoveFileExA(path.c_str(), dir.Win("A.TXT").c_str(), 0));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(dir.Read("A.TXT"), "old");
+    EXPECT_EQ(dir.Read(BareName(path)), "new");
 }
 
 TEST(TempFileName, FolderWithTrailingBackslashAndShortPrefix)

@@ -22,27 +22,6 @@ std::mutex g_handleLock;
 // pread (LZ32's) costs no seek.
 std::unordered_map<int, bool> g_openFiles;
 
-// GetTempFileNameA's file, kept open for its reopen (KeepCreatedFile).
-struct KeptFile {
-    int fd = -1;
-    std::string winPath;
-    std::string fullPath;
-};
-std::mutex g_keptLock;
-KeptFile g_kept;
-
-// The process's umask, for the write bits given back by clearing read-only
-// and taken away by creating a read-only file.
-mode_t CurrentUmask()
-{
-    static const mode_t mask = [] {
-        mode_t m = umask(0);
-        umask(m);
-        return m;
-    }();
-    return mask;
-}
-
 bool StatHost(const std::string& host, struct stat& st)
 {
     return sys::Stat(host.c_str(), &st) == 0;
@@ -55,24 +34,19 @@ void ForgetFd(int fd)
     g_openFiles.erase(fd);
 }
 
-// The kept file's descriptor when `winPath` is the name it was kept for,
-// else -1; either way nothing is kept any more.
-int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
-{
-    std::lock_guard<std::mutex> guard(g_keptLock);
-    int fd = g_kept.fd;
-    g_kept.fd = -1;
-    if (fd < 0 || g_kept.winPath != winPath) {
-        if (fd >= 0)
-            sys::Close(fd);
-        return -1;
-    }
-    if (fullPath != NULL)
-        *fullPath = g_kept.fullPath;
-    return fd;
-}
-
 }  // namespace
+
+// The process's umask, for the write bits given back by clearing read-only
+// and taken away by creating a read-only file.
+mode_t CurrentUmask()
+{
+    static const mode_t mask = [] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
 
 // Read-only is the absence of the owner's write bit; a folder never is.
 static bool IsReadOnly(const struct stat& st)
@@ -309,29 +283,6 @@ static bool PutOffRewind(HANDLE handle)
     return rewind != NULL;
 }
 
-void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath)
-{
-    // A file made read-only by the umask is one the reopen is refused.
-    if ((0666 & ~CurrentUmask() & S_IWUSR) == 0) {
-        sys::Close(fd);
-        return;
-    }
-    std::lock_guard<std::mutex> guard(g_keptLock);
-    if (g_kept.fd >= 0)
-        sys::Close(g_kept.fd);
-    g_kept.fd = fd;
-    g_kept.winPath = winPath;
-    g_kept.fullPath = fullPath;
-}
-
-void ForgetKeptFile()
-{
-    std::lock_guard<std::mutex> guard(g_keptLock);
-    if (g_kept.fd >= 0)
-        sys::Close(g_kept.fd);
-    g_kept.fd = -1;
-}
-
 static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
@@ -506,7 +457,8 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
         return FALSE;
     }
     layer::ForgetFd(fd);
-    sys::Close(fd);
+    if (!layer::KeepUnnamedAtClose(fd))  // a temporary file not yet named stays ours
+        sys::Close(fd);
     return TRUE;
 }
 
@@ -613,6 +565,11 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
     if (layer::Device device = layer::DeviceOfName(lpFileName); device != layer::Device::None) {
         SetLastError(layer::DeviceRefusal(device, true));
         return FALSE;
+    }
+    // The temporary file not yet named, closed: gone with its descriptor.
+    if (layer::DropUnnamedFile(lpFileName)) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
     }
     std::string host;
     if (!ResolveForCall(lpFileName, layer::Lookup::Existing, host))

@@ -64,11 +64,71 @@ bool SyncRenamed(const std::string& host)
     return synced;
 }
 
+// The file of a name the folder index knows is free, made in its folder
+// without a name (O_TMPFILE), and kept to be given that name when anything
+// could see it (KeepCreatedFile). False where the index does not know, or
+// the folder or the kernel makes no such file: a named file is made then.
+bool MakeUnnamed(const std::string& winPath)
+{
+    std::string host;
+    std::string full;
+    DWORD error;
+    bool missing = false;
+    if ((0666 & ~layer::CurrentUmask() & S_IWUSR) == 0 ||
+        !layer::ToHostPath(winPath.c_str(), layer::Lookup::MayCreate, host, &error, &full,
+                           &missing) ||
+        !missing)
+        return false;
+    size_t slash = host.find_last_of('/');
+    std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
+    int fd = sys::Open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;  // EOPNOTSUPP, EISDIR (an old kernel), or a failure the named create tells
+    layer::KeepCreatedFile(fd, winPath, full, host);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+// MoveFileExA of the temporary file still without a name (`fd`, to be named
+// `tempHost`): linked straight to a target that is not there, one directory
+// entry as a create's; else given its own name, for the rename as for any
+// file. TRUE or FALSE when that settled the call, else -1.
+int MoveUnnamed(int fd, const std::string& tempHost, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    std::string targetHost;
+    DWORD error;
+    bool targetMissing = false;
+    struct stat st;
+    if (layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error, NULL,
+                          &targetMissing) &&
+        (targetMissing || (sys::Lstat(targetHost.c_str(), &st) != 0 && errno == ENOENT)) &&
+        layer::LinkUnnamedFile(fd, targetHost)) {
+        sys::Close(fd);
+        if ((dwFlags & MOVEFILE_WRITE_THROUGH) && !SyncRenamed(targetHost)) {
+            SetLastError(layer::ErrorFromErrno(errno));
+            return FALSE;
+        }
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    bool named = layer::LinkUnnamedFile(fd, tempHost);
+    int linkError = errno;
+    sys::Close(fd);
+    if (named)
+        return -1;
+    // Its name taken meanwhile: the temporary file is gone, as one another
+    // process deleted would be.
+    SetLastError(linkError == EEXIST ? ERROR_FILE_NOT_FOUND : layer::ErrorFromErrno(linkError));
+    return FALSE;
+}
+
 }  // namespace
 
 // GetTempFileNameA: with uUnique 0, tries numbers until a file of that name
 // can be created (CREATE_NEW, so two processes never get the same one),
-// leaves it created and empty, and returns the number. Its descriptor is
+// leaves it created and empty, and returns the number. Where the folder
+// index knows the name is free, the file is made without a name (O_TMPFILE)
+// and given it before anything could see it (MakeUnnamed). Its descriptor is
 // kept for the open of it for writing that usually follows at once, which
 // then costs no open of its own (KeepCreatedFile). A non-zero uUnique
 // only makes the name from its low 16 bits; nothing is created. A folder
@@ -97,6 +157,10 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
         if (!FormatTempName(name, lpPathName, prefix, candidate)) {
             SetLastError(ERROR_BUFFER_OVERFLOW);
             return 0;
+        }
+        if (MakeUnnamed(name)) {
+            memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+            return candidate;
         }
         DWORD error;
         std::string full;
@@ -132,6 +196,14 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         layer::DeviceOfName(lpNewFileName) != layer::Device::None) {
         SetLastError(ERROR_BAD_DEV_TYPE);  // a device is not renamed, as under Wine
         return FALSE;
+    }
+    std::string tempHost;
+    int unnamed = layer::TakeUnnamedFile(lpExistingFileName, &tempHost);
+    if (unnamed >= 0) {
+        layer::OneLookup lookup;
+        int settled = MoveUnnamed(unnamed, tempHost, lpNewFileName, dwFlags);
+        if (settled >= 0)
+            return settled;
     }
     std::string sourceHost;
     std::string targetHost;

@@ -155,12 +155,38 @@ HANDLE HandleFromFd(int fd);
 int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
 int FdFromHandleAnyPosition(HANDLE handle);
 
+// ---- GetTempFileNameA's file (kept_file.cpp) ------------------------------
+
 // The file GetTempFileNameA has just made (`winPath` as it returned it,
 // `fullPath` as a lookup spells it), kept open on `fd` for its reopen for
-// writing by this process, the call that follows. Ended, the descriptor
-// closed, by the next path lookup, box or prompt, or another keep.
-void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath);
+// writing by this process, the call that follows (TakeKeptFile). With
+// `unnamedHost`, the file was made without a name (O_TMPFILE) and is given
+// that name the moment anything could see it: the next path lookup, box,
+// prompt, wait, or another keep (ForgetKeptFile), or the process's exit.
+// Until then, MoveFileExA links it straight to its target and DeleteFileA
+// just closes it.
+void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath,
+                     const std::string& unnamedHost = std::string());
+// The kept descriptor when `winPath` names it and nothing has used it yet,
+// else -1.
+int TakeKeptFile(LPCSTR winPath, std::string* fullPath);
+// Gives a file without a name its name (or loses it, should the name be
+// taken meanwhile); closes a kept descriptor no handle holds.
 void ForgetKeptFile();
+// CloseHandle of `fd`: true when it is the file without a name, which stays
+// open, the layer's, until it is named or deleted.
+bool KeepUnnamedAtClose(int fd);
+// The file without a name that `winPath` names, no handle open on it: its
+// descriptor and the name it is to have, taken from the layer; else -1.
+int TakeUnnamedFile(LPCSTR winPath, std::string* host);
+// DeleteFileA of the file without a name: closed, nothing else to do.
+bool DropUnnamedFile(LPCSTR winPath);
+// Gives the file open on `fd` the name `host` (linkat of /proc/self/fd/N,
+// the folder index told); false with errno set (EEXIST: the name is taken).
+bool LinkUnnamedFile(int fd, const std::string& host);
+
+// The process's umask, for the write bits of files made and made writable.
+mode_t CurrentUmask();
 
 // Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOfHost(const std::string& host);

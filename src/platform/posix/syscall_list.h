@@ -37,6 +37,8 @@
     X(Futimens, futimens, int, (int fd, const struct timespec* times), (fd, times), -1)         \
     X(Rename, rename, int, (const char* from, const char* to), (from, to), -1)                  \
     X(Unlink, unlink, int, (const char* path), (path), -1)                                      \
+    X(Linkat, linkat, int, (int fromDir, const char* from, int toDir, const char* to, int how), \
+      (fromDir, from, toDir, to, how), -1)                                                      \
     X(Mkdir, mkdir, int, (const char* path, mode_t mode), (path, mode), -1)                     \
     X(Symlink, symlink, int, (const char* target, const char* path), (target, path), -1)        \
     X(Readlink, readlink, ssize_t, (const char* path, char* buffer, size_t size),               \

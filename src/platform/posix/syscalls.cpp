@@ -159,6 +159,7 @@ int TypicalError(Call call)
     case kFchmod:
     case kFutimens:
     case kUnlink:
+    case kLinkat:
     case kMkdir:
     case kSymlink:
     case kOpendir: return EACCES;

@@ -1,0 +1,134 @@
+// The file GetTempFileNameA has just made, kept open for the reopen that
+// follows; where the folder allows, made without a name (O_TMPFILE), so that
+// the usual writing of it and its rename onto the target cost one directory
+// entry, the target's, not two. The name it was given is given to the file
+// the moment anything could see it.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "platform/posix/layer.h"
+
+namespace layer {
+namespace {
+
+struct KeptFile {
+    int fd = -1;
+    std::string winPath;
+    std::string fullPath;
+    std::string unnamedHost;  // empty once the file has its name
+    bool used = false;        // taken by an open
+    bool handleOpen = false;  // the descriptor is a handle's, not ours
+};
+std::mutex g_keptLock;
+KeptFile g_kept;
+
+// Named, where it is still without a name, and let go of; g_keptLock held.
+void EndKeptFile()
+{
+    if (g_kept.fd < 0)
+        return;
+    if (!g_kept.unnamedHost.empty())
+        LinkUnnamedFile(g_kept.fd, g_kept.unnamedHost);  // lost, as a vanished file, if taken
+    if (!g_kept.handleOpen)
+        sys::Close(g_kept.fd);
+    g_kept = KeptFile();
+}
+
+// A program that ends normally leaves its temporary file, as on Windows.
+void NameAtExit()
+{
+    ForgetKeptFile();
+}
+
+}  // namespace
+
+bool LinkUnnamedFile(int fd, const std::string& host)
+{
+    char self[32];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+    if (sys::Linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    NoteNameAdded(host, false);
+    return true;
+}
+
+void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath,
+                     const std::string& unnamedHost)
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    EndKeptFile();
+    if (!unnamedHost.empty()) {
+        static bool atExit = atexit(NameAtExit) == 0;
+        (void)atExit;
+    }
+    // A file made read-only by the umask is one the reopen is refused.
+    if (unnamedHost.empty() && (0666 & ~CurrentUmask() & S_IWUSR) == 0) {
+        sys::Close(fd);
+        return;
+    }
+    g_kept.fd = fd;
+    g_kept.winPath = winPath;
+    g_kept.fullPath = fullPath;
+    g_kept.unnamedHost = unnamedHost;
+}
+
+int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (g_kept.fd < 0 || g_kept.used || g_kept.winPath != winPath)
+        return -1;
+    int fd = g_kept.fd;
+    if (fullPath != NULL)
+        *fullPath = g_kept.fullPath;
+    if (g_kept.unnamedHost.empty()) {
+        g_kept = KeptFile();  // a named file is the handle's alone now
+        return fd;
+    }
+    g_kept.used = true;
+    g_kept.handleOpen = true;
+    return fd;
+}
+
+void ForgetKeptFile()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    EndKeptFile();
+}
+
+bool KeepUnnamedAtClose(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (g_kept.fd != fd || !g_kept.handleOpen)
+        return false;
+    g_kept.handleOpen = false;
+    return true;
+}
+
+int TakeUnnamedFile(LPCSTR winPath, std::string* host)
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (g_kept.fd < 0 || g_kept.unnamedHost.empty() || g_kept.handleOpen ||
+        g_kept.winPath != winPath)
+        return -1;
+    int fd = g_kept.fd;
+    *host = g_kept.unnamedHost;
+    g_kept = KeptFile();
+    return fd;
+}
+
+bool DropUnnamedFile(LPCSTR winPath)
+{
+    std::string host;
+    int fd = TakeUnnamedFile(winPath, &host);
+    if (fd < 0)
+        return false;
+    sys::Close(fd);
+    return true;
+}
+
+}  // namespace layer

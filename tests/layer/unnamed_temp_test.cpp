@@ -1,0 +1,111 @@
+// GetTempFileNameA's file made without a name in its folder (O_TMPFILE):
+// what another process sees of it before this one could, a name taken by
+// another process meanwhile, and the named file made where the folder or
+// the kernel makes no file without a name.
+#include <errno.h>
+#include <fcntl.h>
+
+#include "fault_plan.h"
+#include "layer_test_support.h"
+
+namespace {
+
+using layer_test::ScratchDir;
+
+std::string BareName(const std::string& path)
+{
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+// GetTempFileNameA in `dir`, the file then written with `text` and closed.
+std::string WrittenTempFile(const ScratchDir& dir, const char* text)
+{
+    CHAR name[MAX_PATH];
+    if (GetTempFileNameA(dir.Win().c_str(), "LST", 0, name) == 0)
+        return std::string();
+    HANDLE file =
+        CreateFileA(name, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    DWORD put = 0;
+    WriteFile(file, text, (DWORD)strlen(text), &put, NULL);
+    CloseHandle(file);
+    return name;
+}
+
+// Until this process could see it, no other process sees the file: it has
+// its name from the first lookup on, and a rename to a free name is the only
+// directory entry it ever makes.
+TEST(UnnamedTempFile, NamedWhenThisProcessCouldSeeIt)
+{
+    ScratchDir dir;
+    std::string path = WrittenTempFile(dir, "new");
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(dir.Exists(BareName(path)));
+    EXPECT_NE(GetFileAttributesA(dir.Win().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(dir.Read(BareName(path)), "new");
+
+    std::string second = WrittenTempFile(dir, "second");
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(MoveFileExA(second.c_str(), dir.Win("B.TXT").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(dir.Read("B.TXT"), "second");
+    EXPECT_FALSE(dir.Exists(BareName(second)));
+}
+
+// Another process takes the name before this one gave it to its file: the
+// file is gone, as one that process had deleted, and the rename that was to
+// put it in place fails as for a missing file, leaving both files there.
+TEST(UnnamedTempFile, NameTakenMeanwhileIsAVanishedFile)
+{
+    ScratchDir dir;
+    dir.Write("A.TXT", "old");
+    std::string path = WrittenTempFile(dir, "new");
+    ASSERT_FALSE(path.empty());
+    dir.Write(BareName(path), "theirs");
+    EXPECT_FALSE(MoveFileExA(path.c_str(), dir.Win("A.TXT").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dir.Read("A.TXT"), "old");
+    EXPECT_EQ(dir.Read(BareName(path)), "theirs");
+}
+
+int g_refusal = 0;
+
+int RefusingUnnamed(const char* path, int flags, mode_t mode)
+{
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = g_refusal;
+        return -1;
+    }
+    typedef int (*OpenFunction)(const char*, int, mode_t);
+    return ((OpenFunction)fault_seam::DefaultSyscall(fault_seam::kOpen))(path, flags, mode);
+}
+
+// A file system without files of no name (EOPNOTSUPP), a kernel older than
+// them (EISDIR: it opened the folder), or any other refusal: the named file
+// of before, there for every process at once, and put in place as before.
+TEST(UnnamedTempFile, RefusedWhereTheFolderMakesNoSuchFile)
+{
+    for (int refusal : {EOPNOTSUPP, EISDIR, EACCES}) {
+        SCOPED_TRACE(refusal);
+        test_support::SeamGuard guard;
+        g_refusal = refusal;
+        fault_seam::SetSyscall(fault_seam::kOpen, (fault_seam::SyscallPointer)&RefusingUnnamed);
+        ScratchDir dir;
+        dir.Write("A.TXT", "old");
+        CHAR name[MAX_PATH];
+        ASSERT_NE(GetTempFileNameA(dir.Win().c_str(), "LST", 0, name), 0u);
+        EXPECT_TRUE(dir.Exists(BareName(name)));
+        HANDLE file =
+            CreateFileA(name, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD put = 0;
+        EXPECT_TRUE(WriteFile(file, "new", 3, &put, NULL));
+        CloseHandle(file);
+        EXPECT_EQ(dir.Read(BareName(name)), "new");
+        EXPECT_TRUE(MoveFileExA(name, dir.Win("A.TXT").c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(dir.Read("A.TXT"), "new");
+        EXPECT_FALSE(dir.Exists(BareName(name)));
+    }
+}
+
+}  // namespace
