@@ -67,7 +67,7 @@ void KeepCreatedFile(int fd, const std::string& winPath, const std::string& full
         (void)atExit;
     }
     // A file made read-only by the umask is one the reopen is refused.
-    if (unnamedHost.empty() && (0666 & ~CurrentUmask() & S_IWUSR) == 0) {
+    if (unnamedHost.empty() && UmaskMakesReadOnly()) {
         sys::Close(fd);
         return;
     }

@@ -48,6 +48,11 @@ mode_t CurrentUmask()
     return mask;
 }
 
+bool UmaskMakesReadOnly()
+{
+    return (0666 & ~CurrentUmask() & S_IWUSR) == 0;
+}
+
 // Read-only is the absence of the owner's write bit; a folder never is.
 static bool IsReadOnly(const struct stat& st)
 {

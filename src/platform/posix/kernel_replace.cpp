@@ -74,7 +74,7 @@ bool MakeUnnamed(const std::string& winPath)
     std::string full;
     DWORD error;
     bool missing = false;
-    if ((0666 & ~layer::CurrentUmask() & S_IWUSR) == 0 ||
+    if (layer::UmaskMakesReadOnly() ||
         !layer::ToHostPath(winPath.c_str(), layer::Lookup::MayCreate, host, &error, &full,
                            &missing) ||
         !missing)

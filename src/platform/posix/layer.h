@@ -187,6 +187,10 @@ bool LinkUnnamedFile(int fd, const std::string& host);
 
 // The process's umask, for the write bits of files made and made writable.
 mode_t CurrentUmask();
+// Whether the umask takes the owner's write bit from the files the layer
+// makes: such a file is read-only from its making, so no reopen of it for
+// writing may be served from the descriptor that made it.
+bool UmaskMakesReadOnly();
 
 // Win32 attributes of a host file, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOfHost(const std::string& host);
