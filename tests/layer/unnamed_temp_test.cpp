@@ -1,9 +1,13 @@
 // GetTempFileNameA's file made without a name in its folder (O_TMPFILE):
 // what another process sees of it before this one could, a name taken by
 // another process meanwhile, and the named file made where the folder or
-// the kernel makes no file without a name.
+// the kernel makes no file without a name or refuses to link its descriptor.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "fault_plan.h"
 #include "layer_test_support.h"
@@ -106,6 +110,107 @@ TEST(UnnamedTempFile, RefusedWhereTheFolderMakesNoSuchFile)
         EXPECT_EQ(dir.Read("A.TXT"), "new");
         EXPECT_FALSE(dir.Exists(BareName(name)));
     }
+}
+
+int g_linkRefusal = 0;
+unsigned long g_selfLinksAsked = 0;
+
+// The kernel of before Linux 6.10 for a process without CAP_DAC_READ_SEARCH:
+// no descriptor linked itself (AT_EMPTY_PATH).
+int RefusingSelfLink(int fromDir, const char* from, int toDir, const char* to, int how)
+{
+    if (how & AT_EMPTY_PATH) {
+        ++g_selfLinksAsked;
+        errno = g_linkRefusal;
+        return -1;
+    }
+    typedef int (*LinkatFunction)(int, const char*, int, const char*, int);
+    return ((LinkatFunction)fault_seam::DefaultSyscall(fault_seam::kLinkat))(fromDir, from, toDir,
+                                                                             to, how);
+}
+
+// What `run` returns in a child process of its own, which starts from what
+// this one has learnt and keeps what it learns to itself.
+std::string InChild(const std::function<std::string()>& run)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string said = run();
+        (void)!write(out[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof(buffer))) > 0;)
+        said.append(buffer, (size_t)got);
+    close(out[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return said;
+}
+
+// Where the kernel refuses to link the descriptor itself, the file is named
+// through /proc/self/fd, at once and for the rest of the process: the
+// refused link is tried once, not per file.
+TEST(UnnamedTempFile, NamedThroughProcWhereTheKernelRefusesTheDescriptorsOwnLink)
+{
+    for (int refusal : {ENOENT, EPERM}) {
+        SCOPED_TRACE(refusal);
+        ScratchDir dir;
+        dir.Write("A.TXT", "old");
+        std::string said = InChild([&] {
+            test_support::SeamGuard guard;
+            g_linkRefusal = refusal;
+            fault_seam::SetSyscall(fault_seam::kLinkat,
+                                   (fault_seam::SyscallPointer)&RefusingSelfLink);
+            std::string links;
+            for (const char* target : {"B.TXT", "C.TXT"}) {
+                unsigned long before = fault_seam::CallsMade(fault_seam::kLinkat);
+                std::string path = WrittenTempFile(dir, target);
+                bool moved = !path.empty() && MoveFileExA(path.c_str(), dir.Win(target).c_str(),
+                                                          MOVEFILE_REPLACE_EXISTING);
+                links += std::string(moved ? " moved " : " not moved ") +
+                         std::to_string(fault_seam::CallsMade(fault_seam::kLinkat) - before);
+            }
+            return links + ", refused " + std::to_string(g_selfLinksAsked);
+        });
+        EXPECT_EQ(said, " moved 2 moved 1, refused 1");
+        EXPECT_EQ(dir.Read("B.TXT"), "B.TXT");
+        EXPECT_EQ(dir.Read("C.TXT"), "C.TXT");
+        EXPECT_EQ(dir.Read("A.TXT"), "old");
+    }
+}
+
+// Any other failure of the descriptor's own link is its answer: nothing is
+// tried through /proc (the file is given its own name and renamed, as
+// for a target that is there), and the next file is linked as before.
+TEST(UnnamedTempFile, OtherFailuresOfTheDescriptorsOwnLinkAreTheAnswer)
+{
+    ScratchDir dir;
+    std::string said = InChild([&] {
+        test_support::SeamGuard guard;
+        std::string links;
+        for (const char* target : {"A.TXT", "B.TXT"}) {
+            std::string path = WrittenTempFile(dir, target);
+            fault_seam::Reset();
+            if (links.empty())
+                fault_seam::FailNth(fault_seam::kLinkat, 1, EACCES);
+            bool moved = !path.empty() && MoveFileExA(path.c_str(), dir.Win(target).c_str(),
+                                                      MOVEFILE_REPLACE_EXISTING);
+            links += std::string(moved ? " moved " : " not moved ") +
+                     std::to_string(fault_seam::CallsMade(fault_seam::kLinkat)) + " " +
+                     std::to_string(fault_seam::CallsMade(fault_seam::kRename));
+        }
+        return links;
+    });
+    EXPECT_EQ(said, " moved 2 1 moved 1 0");
+    EXPECT_EQ(dir.Read("A.TXT"), "A.TXT");
+    EXPECT_EQ(dir.Read("B.TXT"), "B.TXT");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/posix/layer.h"
@@ -45,13 +46,39 @@ void NameAtExit()
     ForgetKeptFile();
 }
 
+// Whether the kernel has refused to link a descriptor itself (AT_EMPTY_PATH):
+// before Linux 6.10 it does so without CAP_DAC_READ_SEARCH. Learnt once,
+// from a refusal that the link through /proc then did not share.
+std::atomic<bool> g_linksThroughProc{false};
+
+bool LinkThroughProc(int fd, const std::string& host)
+{
+    char self[32];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+    return sys::Linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The descriptor linked itself, one path walk fewer than through /proc;
+// where the kernel refuses that, through /proc, from then on.
+bool LinkFd(int fd, const std::string& host)
+{
+    if (g_linksThroughProc.load(std::memory_order_relaxed))
+        return LinkThroughProc(fd, host);
+    if (sys::Linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOENT && errno != EPERM)
+        return false;
+    if (!LinkThroughProc(fd, host))
+        return false;  // refused both ways (the folder gone, say): nothing learnt
+    g_linksThroughProc = true;
+    return true;
+}
+
 }  // namespace
 
 bool LinkUnnamedFile(int fd, const std::string& host)
 {
-    char self[32];
-    snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
-    if (sys::Linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (!LinkFd(fd, host))
         return false;
     NoteNameAdded(host, false);
     return true;

@@ -181,8 +181,9 @@ bool KeepUnnamedAtClose(int fd);
 int TakeUnnamedFile(LPCSTR winPath, std::string* host);
 // DeleteFileA of the file without a name: closed, nothing else to do.
 bool DropUnnamedFile(LPCSTR winPath);
-// Gives the file open on `fd` the name `host` (linkat of /proc/self/fd/N,
-// the folder index told); false with errno set (EEXIST: the name is taken).
+// Gives the file open on `fd` the name `host` (linkat of the descriptor
+// itself, or of /proc/self/fd/N where the kernel refuses that; the folder
+// index told); false with errno set (EEXIST: the name is taken).
 bool LinkUnnamedFile(int fd, const std::string& host);
 
 // The process's umask, for the write bits of files made and made writable.
