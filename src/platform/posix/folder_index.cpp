@@ -29,6 +29,7 @@
 
 #include <limits.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -68,6 +69,13 @@ unsigned long g_lookup = 0;
 unsigned long g_drivesVersion = 0;
 std::vector<std::unique_ptr<FolderIndex>> g_indexes;
 std::set<int> g_aboveWatches;  // the folders above the drives' targets
+
+// Whether the program reaches the system through this layer alone (the
+// native lstinst declares it), and what the last read of the notices left:
+// whether it emptied the queue, and sys::ReturnedCalls() with its own reads.
+std::atomic<bool> g_onlyLayerCalls{false};
+bool g_noticesRead = false;
+unsigned long g_callsAtRead = 0;
 
 // The spelling a name is filed under: upper-cased as CharUpperA does. Names
 // that have no Windows-1252 spelling cannot be asked for and are not filed.
@@ -218,24 +226,41 @@ void TakeNotice(const inotify_event& event)
 }
 
 // Takes in every notice that has arrived. One read is enough when it leaves
-// room for another notice: the queue was empty then.
-void TakeNotices()
+// room for another notice: the queue was empty then. True when the queue was
+// seen empty; *reads gets the reads made.
+bool TakeNotices(unsigned long* reads)
 {
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         ssize_t got = sys::Read(g_notices, buffer, sizeof(buffer));
+        ++*reads;
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return;
+            return got < 0 && errno == EAGAIN;
         for (ssize_t at = 0; at < got;) {
             const inotify_event* event = (const inotify_event*)(buffer + at);
             TakeNotice(*event);
             at += (ssize_t)(sizeof(inotify_event) + event->len);
         }
         if ((size_t)got + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof(buffer))
-            return;
+            return true;
     }
+}
+
+// Whether a read of the notices now could take in nothing the last one did
+// not. Another process's change is known to us only through something this
+// process learns: a system call's answer, or the user's. When the program
+// reaches the system through this layer alone, every such answer is one of
+// sys::ReturnedCalls(), counted once the call has returned, by every thread
+// (the LZ32 writer's writes too); a thread that learns something from
+// another has it after that one's count. So while the count is what the
+// last read left, which emptied the queue, whatever another process did
+// since is concurrent with this lookup, which may be taken as made at that
+// read. A program that makes system calls of its own is never trusted so.
+bool NoticesTakenAlready()
+{
+    return g_onlyLayerCalls.load() && g_noticesRead && sys::ReturnedCalls() == g_callsAtRead;
 }
 
 // A child of fork() shares the parent's notices, and each notice goes to one
@@ -255,6 +280,7 @@ void ForgetNoticesInChild()
     if (g_notices >= 0)
         sys::Close(g_notices);
     g_notices = -2;
+    g_noticesRead = false;
     g_drivesWatch = -1;
     g_indexes.clear();  // their watches are the parent's
     g_aboveWatches.clear();
@@ -466,8 +492,17 @@ void BeginNameLookup()
     std::lock_guard<std::mutex> guard(g_lock);
     StartNotices();
     ++g_lookup;
-    if (g_notices >= 0)
-        TakeNotices();
+    if (g_notices < 0 || NoticesTakenAlready())
+        return;
+    unsigned long before = sys::ReturnedCalls();
+    unsigned long reads = 0;
+    g_noticesRead = TakeNotices(&reads);
+    g_callsAtRead = before + reads;
+}
+
+void DeclareOnlyLayerCalls(bool only)
+{
+    g_onlyLayerCalls = only;
 }
 
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,

@@ -65,6 +65,12 @@ public:
     OneLookup& operator=(const OneLookup&) = delete;
 };
 
+// The program declares that it reaches the system only through this layer,
+// no system call of its own: then a lookup with no call of the layer since
+// the last read of the change notices reads them no more
+// (layer_only_program.cpp, linked into the native lstinst). Off by default.
+void DeclareOnlyLayerCalls(bool only);
+
 enum class NameLookup { Found, Missing, NoFolder };
 
 // The name in host folder `dir` that is `ansiName` apart from letter case

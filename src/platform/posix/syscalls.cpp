@@ -65,6 +65,9 @@ std::atomic<long> g_lzCopyAnswer{0};
 std::atomic<unsigned> g_fixedInfoLength{0};
 std::atomic<int> g_messageBoxAnswer{IDOK};
 std::atomic<unsigned> g_leadByteCodePage{0};
+// Every call that has returned, counted whether or not a test counts: what
+// BeginNameLookup asks to know that no news can have come in.
+std::atomic<unsigned long> g_returned{0};
 
 // Counts one call of `call`; the errno it must fail with, or 0.
 int Injected(Call call)
@@ -112,6 +115,17 @@ bool ReleasesOnFailure(Call call)
     return call == fault_seam::kClose || call == fault_seam::kClosedir;
 }
 
+unsigned long ReturnedCalls()
+{
+    return g_returned.load();
+}
+
+// After the call: what it brought in is known from its return on.
+void CountReturnedCall()
+{
+    g_returned.fetch_add(1, std::memory_order_relaxed);
+}
+
 #define LSTINST_SEAM_WRAPPER(Id, name, Result, params, args, failure)            \
     Result Id params                                                             \
     {                                                                            \
@@ -120,10 +134,13 @@ bool ReleasesOnFailure(Call call)
         if (int error = Injected(fault_seam::k##Id)) {                           \
             if (ReleasesOnFailure(fault_seam::k##Id))                            \
                 function args;                                                   \
+            CountReturnedCall();                                                 \
             errno = error;                                                       \
             return failure;                                                      \
         }                                                                        \
-        return function args;                                                    \
+        Result result = function args;                                           \
+        CountReturnedCall();                                                     \
+        return result;                                                           \
     }
 LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_WRAPPER)
 #undef LSTINST_SEAM_WRAPPER

@@ -15,6 +15,12 @@ namespace sys {
 LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_DECLARE)
 #undef LSTINST_SEAM_DECLARE
 
+// How many of these calls have returned in this process, every thread's,
+// with the steps outside them that may bring news counted too
+// (CountReturnedCall: the user's answer to a box). Only grows.
+unsigned long ReturnedCalls();
+void CountReturnedCall();
+
 }  // namespace sys
 }  // namespace layer
 

@@ -207,6 +207,7 @@ bool PromptRetryCancel(LPCSTR winPath)
         retry = TakeGivenAnswer(answers);
     else if (UserAtTerminal())
         retry = AskRetryAtTerminal();
+    sys::CountReturnedCall();  // the user may have changed files before answering
 
     AppendBoxLog(std::string("{\"kind\":\"prompt\",\"path\":") + JsonString(winPath) +
                  ",\"answer\":\"" + (retry ? "retry" : "cancel") + "\"}");
@@ -235,6 +236,7 @@ extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uT
     std::string ignored;
     if (layer::UserAtTerminal())
         layer::ReadTerminalLine(ignored);
+    sys::CountReturnedCall();  // the user may have changed files before answering
     return fault_seam::MessageBoxAnswer();
 }
 

@@ -1,0 +1,107 @@
+// When a lookup reads the folder index's change notices. A program that
+// reaches the system only through the layer (the native lstinst) reads them
+// once for lookups with no call of the layer between; any call between, of
+// any thread, or the user's answer to a box, and the next lookup reads again
+// and sees what another process did meanwhile. Any other program reads them
+// at every lookup.
+#include <stdlib.h>
+
+#include <functional>
+#include <thread>
+
+#include "fault_plan.h"
+#include "layer_test_support.h"
+#include "platform/posix/fault_seam.h"
+#include "platform/posix/layer.h"
+
+namespace {
+
+using layer_test::ScratchDir;
+
+bool Found(const std::string& winPath)
+{
+    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The program declares, for one test, that it calls the system through the
+// layer alone.
+class OnlyLayerCalls {
+public:
+    OnlyLayerCalls() { layer::DeclareOnlyLayerCalls(true); }
+    ~OnlyLayerCalls() { layer::DeclareOnlyLayerCalls(false); }
+    OnlyLayerCalls(const OnlyLayerCalls&) = delete;
+    OnlyLayerCalls& operator=(const OnlyLayerCalls&) = delete;
+};
+
+class NoticeReads : public testing::Test {
+protected:
+    NoticeReads()
+    {
+        dir_.Write("Here.txt", "here");
+        EXPECT_TRUE(Found(dir_.Win("HERE.TXT")));  // the folder indexed
+    }
+    // Makes a file in another process, as another program would.
+    void AddInAnotherProcess(const std::string& name)
+    {
+        std::string command = "touch '" + dir_.Host(name).string() + "'";
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(NoticeReads, LookupsWithNothingBetweenReadOnce)
+{
+    OnlyLayerCalls only;
+    test_support::SeamGuard guard;
+    EXPECT_FALSE(Found(dir_.Win("GONE1.TXT")));  // answered by the index: no call but the read
+    EXPECT_FALSE(Found(dir_.Win("GONE2.TXT")));
+    EXPECT_FALSE(Found(dir_.Win("gone3.txt")));
+    EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u);
+    EXPECT_EQ(fault_seam::CallsMadeInAll(), 1u);
+}
+
+TEST_F(NoticeReads, AProgramThatCallsTheSystemItselfReadsAtEveryLookup)
+{
+    test_support::SeamGuard guard;
+    EXPECT_FALSE(Found(dir_.Win("NEW.TXT")));
+    AddInAnotherProcess("New.txt");  // system(): no call of the layer between
+    EXPECT_TRUE(Found(dir_.Win("NEW.TXT")));
+    EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 2u);
+}
+
+// Another process's new file is seen by the first lookup after any call of
+// the layer, of this thread or another, or after a box.
+TEST_F(NoticeReads, ALookupAfterAnyOtherCallSeesAnotherProcesssFile)
+{
+    HANDLE file = CreateFileA(dir_.Win("Log.txt").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"a stat of another file", [&] { EXPECT_TRUE(Found(dir_.Win("here.txt"))); }},
+        {"a write", [&] { EXPECT_TRUE(WriteFile(file, "x", 1, &written, NULL)); }},
+        {"a write of another thread",
+         [&] {
+             std::thread writer([&] { EXPECT_TRUE(WriteFile(file, "y", 1, &written, NULL)); });
+             writer.join();
+         }},
+        {"a box", [] { MessageBoxA(NULL, "Go on", "Notice", MB_OK); }},
+    };
+    OnlyLayerCalls only;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = "New" + std::to_string(++made) + ".txt";
+        EXPECT_FALSE(Found(dir_.Win(name)));
+        AddInAnotherProcess(name);
+        c.call();
+        EXPECT_TRUE(Found(dir_.Win(name)));
+    }
+    CloseHandle(file);
+}
+
+}  // namespace
