@@ -131,6 +131,63 @@ TEST(FileGuard, AnotherProcesssHoldRefusesChanges)
     }
 }
 
+// GetTempFileNameA's file, made without a name, opened to be written (as
+// the install opens it, or with CreateFileA) and named while that handle is
+// still open, by a lookup or by its move: another process finds it held as
+// the handle's share mode says. A handle closed before the file is named
+// holds nothing.
+TEST(FileGuard, TemporaryFileNamedWhileItsHandleIsOpenIsHeldAsItsShareModeSays)
+{
+    enum class Named { ByLookup, ByMove, AfterClose };
+    struct Case {
+        const char* what;
+        DWORD share;  // the handle's share mode; ~0u: LZ32's open denying writing
+        Named named;
+        const char* refusals;  // write, copy onto, replace, delete, in another process
+    } cases[] = {
+        {"LZ32's open denying writing, found by name", ~0u, Named::ByLookup, "32 32 5 32"},
+        {"sharing nothing, found by name", 0, Named::ByLookup, "32 32 5 32"},
+        {"sharing deleting, moved", FILE_SHARE_DELETE, Named::ByMove, "32 32 0 0"},
+        {"LZ32's open denying writing, closed before it was named", ~0u, Named::AfterClose,
+         "0 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        CHAR temp[MAX_PATH];
+        ASSERT_NE(GetTempFileNameA(dir.Win().c_str(), "LST", 0, temp), 0u);
+        INT lz = -1;
+        HANDLE file = INVALID_HANDLE_VALUE;
+        if (c.share == ~0u) {
+            OFSTRUCT record = {};
+            lz = LZOpenFileA(temp, &record, OF_SHARE_DENY_WRITE | OF_WRITE);
+            ASSERT_GE(lz, 0);
+        } else {
+            file = CreateFileA(temp, GENERIC_WRITE, c.share, NULL, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        }
+        if (c.named == Named::AfterClose)
+            LZClose(lz);
+        std::string name = temp + std::string(temp).find_last_of('\\') + 1;
+        if (c.named == Named::ByMove) {
+            ASSERT_TRUE(MoveFileExA(temp, dir.Win("HELD.DAT").c_str(), 0));
+            name = "HELD.DAT";
+        } else {
+            ASSERT_NE(GetFileAttributesA(temp), INVALID_FILE_ATTRIBUTES);
+        }
+        EXPECT_EQ(layer_test::InChild([&] { return Refusals(dir, name); }), c.refusals);
+        if (c.named != Named::AfterClose && lz >= 0)
+            LZClose(lz);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        if (dir.Exists(name)) {  // neither replaced nor deleted while held
+            EXPECT_EQ(layer_test::InChild([&] { return Refusals(dir, name); }), "0 0 0 0")
+                << "once the handle is closed";
+        }
+    }
+}
+
 // The case that crashed a first run: a second one copying the extractor's
 // file over the first one's loaded copy is refused, and the first keeps its
 // image whole.

@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "test_boxes.h"
@@ -109,6 +115,34 @@ inline bool IsReadOnly(const std::string& winPath)
     DWORD attributes = GetFileAttributesA(winPath.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
+
+#ifndef _WIN32
+// What `run` returns in a child process of its own (fork), which starts from
+// what this one has set up and learnt, and keeps whatever it changes in the
+// layer's state to itself.
+inline std::string InChild(const std::function<std::string()>& run)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string said = run();
+        (void)!write(out[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof(buffer))) > 0;)
+        said.append(buffer, (size_t)got);
+    close(out[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return said;
+}
+#endif
 
 }  // namespace layer_test
 

@@ -173,6 +173,73 @@ TEST(TempFileName, WrittenFileSeenDeletedOrRenamed)
     }
 }
 
+// The error of an open of `path` to write it that shares everything, or 0.
+DWORD WriteOpenRefusal(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(file);
+    return 0;
+}
+
+// The temporary file opened to be written, and found by its name, or moved
+// to another, while that handle is open: the handle's share mode holds the
+// file against another open as for any file, from wherever it has its name.
+TEST(TempFileName, ShareModeOfAHandleOpenWhenTheFileIsFoundByName)
+{
+    struct Case {
+        const char* what;
+        DWORD share;       // the writing handle's share mode; ~0u: LZ32's open
+        bool moved;        // MoveFileExA to B.TXT while the handle is open
+        DWORD moveResult;  // its error, or 0
+        DWORD writeOpen;   // another open of it to write it, while the handle is open
+    } cases[] = {
+        {"sharing nothing, its attributes asked", 0, false, 0, ERROR_SHARING_VIOLATION},
+        {"LZ32's open denying writing, its attributes asked", ~0u, false, 0,
+         ERROR_SHARING_VIOLATION},
+        {"sharing writing, its attributes asked", FILE_SHARE_WRITE, false, 0, 0},
+        {"sharing deleting, moved", FILE_SHARE_DELETE, true, 0, ERROR_SHARING_VIOLATION},
+        {"sharing everything, moved", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true,
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        UINT unique = 0;
+        std::string path = TempName(dir.Win(), "LST", 0, &unique);
+        ASSERT_NE(unique, 0u);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        INT lz = -1;
+        if (c.share == ~0u) {
+            OFSTRUCT record = {};
+            lz = LZOpenFileA((LPSTR)path.c_str(), &record, OF_SHARE_DENY_WRITE | OF_WRITE);
+            ASSERT_GE(lz, 0);
+        } else {
+            file = CreateFileA(path.c_str(), GENERIC_WRITE, c.share, NULL, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        }
+        std::string named = path;
+        if (c.moved) {
+            BOOL moved = MoveFileExA(path.c_str(), dir.Win("B.TXT").c_str(), 0);
+            EXPECT_EQ(moved ? 0 : GetLastError(), c.moveResult);
+            if (moved)
+                named = dir.Win("B.TXT");
+        } else {
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+        }
+        EXPECT_EQ(WriteOpenRefusal(named), c.writeOpen);
+        if (lz >= 0)
+            LZClose(lz);
+        else
+            CloseHandle(file);
+        EXPECT_EQ(WriteOpenRefusal(named), 0u) << "once the handle is closed";
+    }
+}
+
 // A rename that may not replace: the target stays, and so does the
 // temporary file, under its name.
 TEST(TempFileName, WrittenFileNotRenamedOntoAFileWithoutReplace)

@@ -4,16 +4,13 @@
 // the kernel makes no file without a name or refuses to link its descriptor.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 
 #include "fault_plan.h"
 #include "layer_test_support.h"
 
 namespace {
 
+using layer_test::InChild;
 using layer_test::ScratchDir;
 
 std::string BareName(const std::string& path)
@@ -127,31 +124,6 @@ int RefusingSelfLink(int fromDir, const char* from, int toDir, const char* to, i
     typedef int (*LinkatFunction)(int, const char*, int, const char*, int);
     return ((LinkatFunction)fault_seam::DefaultSyscall(fault_seam::kLinkat))(fromDir, from, toDir,
                                                                              to, how);
-}
-
-// What `run` returns in a child process of its own, which starts from what
-// this one has learnt and keeps what it learns to itself.
-std::string InChild(const std::function<std::string()>& run)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(out[0]);
-        std::string said = run();
-        (void)!write(out[1], said.data(), said.size());
-        _exit(0);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof(buffer))) > 0;)
-        said.append(buffer, (size_t)got);
-    close(out[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return said;
 }
 
 // Where the kernel refuses to link the descriptor itself, the file is named

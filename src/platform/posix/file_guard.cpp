@@ -10,7 +10,9 @@
 // lock there changes nothing in the file and goes when the holder's
 // descriptor is closed, also when the holder dies. A would-be changer asks
 // whether a write lock on those bytes would conflict. The locks are
-// advisory: programs other than this layer are not held back.
+// advisory: programs other than this layer are not held back. A file made
+// without a name (O_TMPFILE) gets its marks only when it gets its name, as
+// no other open can reach it before (kept_file.cpp).
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -24,6 +24,10 @@ struct KeptFile {
     std::string unnamedHost;  // empty once the file has its name
     bool used = false;        // taken by an open
     bool handleOpen = false;  // the descriptor is a handle's, not ours
+    // The open handle's share mode, held once the file has a name: until
+    // then no other open can reach it.
+    bool denyWriting = false;
+    bool denyDeleting = false;
 };
 std::mutex g_keptLock;
 KeptFile g_kept;
@@ -33,8 +37,11 @@ void EndKeptFile()
 {
     if (g_kept.fd < 0)
         return;
-    if (!g_kept.unnamedHost.empty())
+    bool named =
+        !g_kept.unnamedHost.empty() &&
         LinkUnnamedFile(g_kept.fd, g_kept.unnamedHost);  // lost, as a vanished file, if taken
+    if (named && g_kept.handleOpen && (g_kept.denyWriting || g_kept.denyDeleting))
+        HoldAgainstChange(g_kept.fd, g_kept.denyWriting, g_kept.denyDeleting, false);
     if (!g_kept.handleOpen)
         sys::Close(g_kept.fd);
     g_kept = KeptFile();
@@ -127,12 +134,27 @@ void ForgetKeptFile()
     EndKeptFile();
 }
 
+void HoldHandleAgainstChange(int fd, bool denyWriting, bool denyDeleting)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_keptLock);
+        if (g_kept.fd == fd && g_kept.handleOpen && !g_kept.unnamedHost.empty()) {
+            g_kept.denyWriting = denyWriting;
+            g_kept.denyDeleting = denyDeleting;
+            return;
+        }
+    }
+    HoldAgainstChange(fd, denyWriting, denyDeleting, false);
+}
+
 bool KeepUnnamedAtClose(int fd)
 {
     std::lock_guard<std::mutex> guard(g_keptLock);
     if (g_kept.fd != fd || !g_kept.handleOpen)
         return false;
-    g_kept.handleOpen = false;
+    g_kept.handleOpen = false;  // its share mode goes with it
+    g_kept.denyWriting = false;
+    g_kept.denyDeleting = false;
     return true;
 }
 

@@ -345,8 +345,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
-    layer::HoldAgainstChange(fd, (dwShareMode & FILE_SHARE_WRITE) == 0,
-                             (dwShareMode & FILE_SHARE_DELETE) == 0, false);
+    layer::HoldHandleAgainstChange(fd, (dwShareMode & FILE_SHARE_WRITE) == 0,
+                                   (dwShareMode & FILE_SHARE_DELETE) == 0);
     if (appendOnly)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))

@@ -179,6 +179,11 @@ int TakeKeptFile(LPCSTR winPath, std::string* fullPath);
 // Gives a file without a name its name (or loses it, should the name be
 // taken meanwhile); closes a kept descriptor no handle holds.
 void ForgetKeptFile();
+// The share mode of a handle just opened on `fd` (file_guard.cpp's marks):
+// held at once, or, for the file without a name, from the moment it gets
+// one while the handle is open (nobody can open a file that has no name);
+// a handle closed first has held nothing.
+void HoldHandleAgainstChange(int fd, bool denyWriting, bool denyDeleting);
 // CloseHandle of `fd`: true when it is the file without a name, which stays
 // open, the layer's, until it is named or deleted.
 bool KeepUnnamedAtClose(int fd);

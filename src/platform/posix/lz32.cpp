@@ -241,7 +241,7 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
 
     WORD share = style & 0x70;
     if (fd >= 0 && share != OF_SHARE_COMPAT && share != OF_SHARE_DENY_NONE)
-        layer::HoldAgainstChange(fd, share != OF_SHARE_DENY_READ, true, false);
+        layer::HoldHandleAgainstChange(fd, share != OF_SHARE_DENY_READ, true);
     FillOfStruct(lpReOpenBuff, lpFileName, full, fd >= 0 ? ERROR_SUCCESS : error);
     if (fd < 0) {
         SetLastError(error);
