@@ -68,8 +68,13 @@ public:
     BlockWriter(SzddWriteFn write, void* context) : write_(write), context_(context) {}
     ~BlockWriter() { Stop(); }
 
-    bool Start()  // false when no thread can be had
+    // False when no thread can be had. Before its first write the thread
+    // faults in the `size` bytes at `memory` (their contents stay as they
+    // are), so that the decoder's first pass over its blocks does not.
+    bool Start(uint8_t* memory, size_t size)
     {
+        prefault_ = memory;
+        prefaultSize_ = size;
         running_ = pthread_create(&thread_, NULL, Main, this) == 0;
         return running_;
     }
@@ -113,7 +118,9 @@ private:
 
     static void* Main(void* self)
     {
-        ((BlockWriter*)self)->Loop();
+        BlockWriter& writer = *(BlockWriter*)self;
+        madvise(writer.prefault_, writer.prefaultSize_, MADV_POPULATE_WRITE);  // only an aid
+        writer.Loop();
         return NULL;
     }
 
@@ -159,6 +166,8 @@ private:
 
     SzddWriteFn write_;
     void* context_;
+    uint8_t* prefault_ = NULL;
+    size_t prefaultSize_ = 0;
     pthread_t thread_{};
     bool running_ = false;
     std::mutex lock_;
@@ -199,7 +208,8 @@ private:
         void operator()(uint8_t* memory) const { free(memory); }
     };
     std::unique_ptr<uint8_t, Free> memory_;  // the blocks and the input
-    uint8_t* out_[kWriterBlocks] = {};       // all but the first only with a writer thread
+    size_t memorySize_ = 0;
+    uint8_t* out_[kWriterBlocks] = {};  // all but the first only with a writer thread
     int blocks_ = 1;
     uint8_t* in_ = NULL;
     std::unique_ptr<BlockWriter> writer_;
@@ -389,6 +399,7 @@ bool Expander::Allocate(bool writerThread)
     memory_.reset(AllocateWorkingMemory(size));
     if (!memory_)
         return false;
+    memorySize_ = size;
     for (int i = 0; i < blocks_; ++i)
         out_[i] = memory_.get() + (size_t)i * slot;
     in_ = memory_.get() + (size_t)blocks_ * slot;
@@ -411,7 +422,7 @@ SzddResult Expander::Run(uint64_t* written, const SzddExpandOptions& options)
     memset(out_[0], ' ', kWindow);
     if (options.writerThread) {
         writer_.reset(new (std::nothrow) BlockWriter(write_, writeContext_));
-        if (writer_ && !writer_->Start())
+        if (writer_ && !writer_->Start(memory_.get(), memorySize_))
             writer_.reset();  // no thread: written here
     }
     base_ = out_[0] + kWindow;
