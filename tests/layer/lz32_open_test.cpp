@@ -92,6 +92,50 @@ TEST(Lz32Open, FileReadThenHandedToLzInitExpandsWhole)
     }
 }
 
+// The header read, then changed before LZInit: by a write through another
+// handle, or by someone else before a lookup (another process, seen once
+// the lookup is made). LZInit reads the header as it is when it is called.
+TEST(Lz32Open, HeaderChangedAfterItsReadIsTheOneLzInitTakes)
+{
+    enum class Between { Nothing, WriteThroughAnotherHandle, WriteThenLookup };
+    const std::string plain = "plain text, 23 bytes.\r\n";  // as long as kPacked
+    ASSERT_EQ(plain.size(), kPacked.size());
+    for (Between between :
+         {Between::Nothing, Between::WriteThroughAnotherHandle, Between::WriteThenLookup}) {
+        SCOPED_TRACE((int)between);
+        ScratchDir dir;
+        dir.Write("SOURCE", plain);
+        std::string path = dir.Win("SOURCE");
+        OFSTRUCT record = {};
+        HFILE file = OpenFile(path.c_str(), &record, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        HANDLE handle = (HANDLE)(INT_PTR)file;
+        char header[14];
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(handle, header, sizeof(header), &got, NULL));
+        EXPECT_EQ(std::string(header, got), plain.substr(0, 14));
+        if (between == Between::WriteThroughAnotherHandle) {
+            HANDLE writer =
+                CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+            ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+            DWORD put = 0;
+            EXPECT_TRUE(WriteFile(writer, kPacked.data(), (DWORD)kPacked.size(), &put, NULL));
+            CloseHandle(writer);
+        }
+        if (between == Between::WriteThenLookup) {
+            dir.Write("SOURCE", kPacked);
+            EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+        EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_BEGIN), 0u);
+        INT lz = LZInit(file);
+        ASSERT_GE(lz, 0);
+        std::string expanded = between == Between::Nothing ? plain : "ABCDEFGH";
+        EXPECT_EQ(CopyTo(lz, dir, "OUT"), (LONG)expanded.size());
+        EXPECT_EQ(dir.Read("OUT"), expanded);
+    }
+}
+
 TEST(Lz32Open, OpenFileOfAMissingFileFails)
 {
     ScratchDir dir;

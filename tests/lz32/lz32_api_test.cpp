@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "lz32_test_data.h"
 #include "platform/platform.h"
+#include "platform/posix/layer.h"
 #include "platform/posix/lz32_szdd.h"
 #include "fault_plan.h"
 #include "scratch_dir.h"
@@ -171,6 +174,76 @@ TEST(Lz32Open, AtMostSixteenCompressedFiles)
 // Windows' LZ32 decodes until the data ends and calls that a success,
 // whatever length the header names; a file too short for a header is no
 // compressed file. Only another mode is refused.
+// Declares, for one test, that the program reaches the system through the
+// layer alone, as the native lstinst does.
+struct OnlyLayerCalls {
+    OnlyLayerCalls() { layer::TakeHeadersFromReads(true); }
+    ~OnlyLayerCalls() { layer::TakeHeadersFromReads(false); }
+};
+
+// What a program reads, rewinds and hands to LZInit: the header LZInit takes
+// is that read, without reading it again, only when the read was the
+// file's first bytes, all of them, and nothing has come between. Any call
+// of the layer's in between (a seek, a read of another file), a box, or a
+// read from elsewhere or too short, and LZInit reads it itself; as it does
+// in a program that has not declared it makes no system calls of its own.
+TEST(Lz32Init, HeaderJustReadIsNotReadAgain)
+{
+    enum class Read { Header, MoreThanTheHeader, TooShort, FromTheSecondByte };
+    enum class Between { Nothing, Seek, ReadOfAnotherFile, Box, NotDeclared };
+    struct Case {
+        Read read;
+        Between between;
+        unsigned long preads;  // LZInit's reads of the header
+    } cases[] = {
+        {Read::Header, Between::Nothing, 0},   {Read::MoreThanTheHeader, Between::Nothing, 0},
+        {Read::TooShort, Between::Nothing, 1}, {Read::FromTheSecondByte, Between::Nothing, 1},
+        {Read::Header, Between::Seek, 1},      {Read::Header, Between::ReadOfAnotherFile, 1},
+        {Read::Header, Between::Box, 1},       {Read::Header, Between::NotDeclared, 1},
+    };
+    const Bytes packed = Packed(Bytes(3000, 'z'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string((int)c.read) + " " + std::to_string((int)c.between));
+        ScratchDir dir;
+        dir.Write("PACKED.TX_", packed);
+        dir.Write("OTHER.TXT", "other");
+        HANDLE other = CreateFileA(dir.Win("OTHER.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        OFSTRUCT record = {};
+        HFILE file = OpenFile(dir.Win("PACKED.TX_").c_str(), &record, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        HANDLE handle = (HANDLE)(INT_PTR)file;
+        test_support::SeamGuard guard;
+        std::unique_ptr<OnlyLayerCalls> declared;
+        if (c.between != Between::NotDeclared)
+            declared.reset(new OnlyLayerCalls);
+        char buffer[64];
+        DWORD got = 0;
+        if (c.read == Read::FromTheSecondByte)
+            SetFilePointer(handle, 1, NULL, FILE_BEGIN);
+        DWORD size = c.read == Read::MoreThanTheHeader ? 64 : c.read == Read::TooShort ? 13 : 14;
+        EXPECT_TRUE(ReadFile(handle, buffer, size, &got, NULL));
+        if (c.between == Between::Seek)
+            SetFilePointer(handle, 5, NULL, FILE_BEGIN);
+        if (c.between == Between::ReadOfAnotherFile)
+            ReadFile(other, buffer, 5, &got, NULL);
+        if (c.between == Between::Box)
+            MessageBoxA(NULL, "text", "caption", MB_OK);
+        EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_BEGIN), 0u);
+        unsigned long before = fault_seam::CallsMade(fault_seam::kPread);
+        INT lz = LZInit(file);
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kPread) - before, c.preads);
+        ASSERT_GE(lz, 0);
+        INT to = Open(dir.Win("OUT"), kTargetStyle);
+        EXPECT_EQ(LZCopy(lz, to), 3000);
+        LZClose(lz);
+        LZClose(to);
+        CloseHandle(other);
+        EXPECT_TRUE(test_support::ReadHostFile(dir.Host("OUT")) == Bytes(3000, 'z'));
+    }
+}
+
 TEST(Lz32Damage, DamagedSourcesGiveWhatTheDataHolds)
 {
     ScratchDir dir;

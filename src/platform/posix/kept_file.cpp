@@ -130,6 +130,7 @@ int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
 
 void ForgetKeptFile()
 {
+    ForgetHeaderRead();  // anything could have changed it, and be known to have
     std::lock_guard<std::mutex> guard(g_keptLock);
     EndKeptFile();
 }

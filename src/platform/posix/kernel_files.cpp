@@ -3,6 +3,7 @@
 // because Linux lets root do all three and no Windows user can.
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,16 +12,35 @@
 #include <unordered_map>
 
 #include "platform/posix/layer.h"
+#include "winrules/szdd_header.h"
 
 namespace layer {
 namespace {
 
 std::mutex g_handleLock;
-// Open file handles' descriptors, each with whether a rewind to the first
-// byte is still to be done. SetFilePointer's rewind is put off until a use
-// that depends on the position, so that a file rewound only to be read with
-// pread (LZ32's) costs no seek.
-std::unordered_map<int, bool> g_openFiles;
+// Where an open file handle's position is known to be at the first byte:
+// SetFilePointer's rewind is put off until a use that depends on the
+// position, so that a file rewound only to be read with pread (LZ32's) costs
+// no seek; and a handle no use has moved since its open is there too.
+struct Position {
+    bool rewind = false;  // a rewind still to be done
+    bool atStart = true;  // not moved since the open
+};
+// Open file handles' descriptors and their positions.
+std::unordered_map<int, Position> g_openFiles;
+
+// The first bytes of a file, as the last ReadFile from its first byte gave
+// them, and the layer's count of system calls right after it: the same
+// count later, with no box, prompt, wait or lookup between (each forgets
+// them), means nothing could have changed them since, nor could the program
+// have learnt that anything did. LZInit takes its header from them.
+struct HeaderRead {
+    int fd = -1;
+    unsigned long calls = 0;
+    uint8_t bytes[SZDD_HEADER_SIZE];
+};
+HeaderRead g_headerRead;
+bool g_takeHeadersFromReads = false;  // TakeHeadersFromReads
 
 bool StatHost(const std::string& host, struct stat& st)
 {
@@ -32,9 +52,41 @@ void ForgetFd(int fd)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
     g_openFiles.erase(fd);
+    if (g_headerRead.fd == fd)
+        g_headerRead.fd = -1;
+}
+
+void RememberHeaderRead(int fd, const void* bytes)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    g_headerRead.fd = fd;
+    memcpy(g_headerRead.bytes, bytes, SZDD_HEADER_SIZE);
+    g_headerRead.calls = sys::ReturnedCalls();
 }
 
 }  // namespace
+
+bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE])
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    if (!g_takeHeadersFromReads || g_headerRead.fd != fd ||
+        g_headerRead.calls != sys::ReturnedCalls())
+        return false;
+    memcpy(bytes, g_headerRead.bytes, SZDD_HEADER_SIZE);
+    return true;
+}
+
+void TakeHeadersFromReads(bool take)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    g_takeHeadersFromReads = take;
+}
+
+void ForgetHeaderRead()
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    g_headerRead.fd = -1;
+}
 
 // The process's umask, for the write bits given back by clearing read-only
 // and taken away by creating a read-only file.
@@ -241,12 +293,12 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath)
 HANDLE HandleFromFd(int fd)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
-    g_openFiles[fd] = false;
+    g_openFiles[fd] = Position();  // a descriptor just opened, at its first byte
     return (HANDLE)(UINT_PTR)((fd + 1) * 4);
 }
 
 // The handle's entry, or NULL; g_handleLock held.
-static bool* FindOpenFile(HANDLE handle, int* fd)
+static Position* FindOpenFile(HANDLE handle, int* fd)
 {
     UINT_PTR value = (UINT_PTR)handle;
     if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
@@ -256,16 +308,18 @@ static bool* FindOpenFile(HANDLE handle, int* fd)
     return found != g_openFiles.end() ? &found->second : NULL;
 }
 
-int FdFromHandle(HANDLE handle)
+int FdFromHandle(HANDLE handle, bool* fromStart)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
     int fd = -1;
-    bool* rewind = FindOpenFile(handle, &fd);
-    if (rewind == NULL)
+    Position* position = FindOpenFile(handle, &fd);
+    if (position == NULL)
         return -1;
-    if (*rewind)
-        sys::Lseek(fd, 0, SEEK_SET);  // cannot fail: a file or a device, at 0
-    *rewind = false;
+    if (fromStart != NULL)
+        *fromStart = position->rewind || position->atStart;
+    if (position->rewind)
+        sys::Lseek(fd, 0, SEEK_SET);     // cannot fail: a file or a device, at 0
+    *position = Position{false, false};  // the caller may move it
     return fd;
 }
 
@@ -282,10 +336,10 @@ static bool PutOffRewind(HANDLE handle)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
     int fd = -1;
-    bool* rewind = FindOpenFile(handle, &fd);
-    if (rewind != NULL)
-        *rewind = true;
-    return rewind != NULL;
+    Position* position = FindOpenFile(handle, &fd);
+    if (position != NULL)
+        position->rewind = true;
+    return position != NULL;
 }
 
 static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
@@ -364,7 +418,8 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 {
     if (lpNumberOfBytesRead != NULL)
         *lpNumberOfBytesRead = 0;
-    int fd = FdFromHandle(hFile);
+    bool fromStart = false;
+    int fd = FdFromHandle(hFile, &fromStart);
     if (fd < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -374,6 +429,8 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
+    if (fromStart && got >= SZDD_HEADER_SIZE)
+        layer::RememberHeaderRead(fd, lpBuffer);
     if (lpNumberOfBytesRead != NULL)
         *lpNumberOfBytesRead = (DWORD)got;
     return TRUE;

@@ -7,6 +7,7 @@
 
 #include "platform/posix/syscalls.h"
 #include "platform/posix/win32.h"
+#include "winrules/szdd_header.h"
 #include "winrules/win_names.h"
 
 namespace layer {
@@ -157,9 +158,23 @@ DWORD ErrorFromErrno(int error);
 // CloseHandle). FdFromHandle gives the descriptor at the handle's position;
 // FdFromHandleAnyPosition for uses that do not depend on it (pread, fstat,
 // close), which leave a rewind SetFilePointer put off still to be done.
+// *fromStart, if given, tells whether the position was at the first byte.
 HANDLE HandleFromFd(int fd);
-int FdFromHandle(HANDLE handle);  // -1 when the handle is not an open file
+int FdFromHandle(HANDLE handle, bool* fromStart = NULL);  // -1: not an open file
 int FdFromHandleAnyPosition(HANDLE handle);
+
+// The first SZDD_HEADER_SIZE bytes of the file open on `fd`, when the last
+// ReadFile read them from its first byte and no system call of the layer's,
+// nor box, prompt, wait or lookup, has come since; else false. The header
+// a program reads, rewinds and hands to LZInit is then not read twice.
+// Only in a program that reaches the system through the layer alone, which
+// declares so (TakeHeadersFromReads(true), layer_only_program.cpp): another
+// could change the file with calls of its own. Off by default.
+bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE]);
+void TakeHeadersFromReads(bool take);
+// A box, prompt, wait or lookup: what another process may have changed
+// meanwhile is read again.
+void ForgetHeaderRead();
 
 // ---- GetTempFileNameA's file (kept_file.cpp) ------------------------------
 
@@ -177,7 +192,9 @@ void KeepCreatedFile(int fd, const std::string& winPath, const std::string& full
 // else -1.
 int TakeKeptFile(LPCSTR winPath, std::string* fullPath);
 // Gives a file without a name its name (or loses it, should the name be
-// taken meanwhile); closes a kept descriptor no handle holds.
+// taken meanwhile); closes a kept descriptor no handle holds. Forgets the
+// header just read too (ForgetHeaderRead): its callers are the moments
+// another process's changes could be seen.
 void ForgetKeptFile();
 // The share mode of a handle just opened on `fd` (file_guard.cpp's marks):
 // held at once, or, for the file without a name, from the moment it gets

@@ -261,14 +261,18 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
 
 namespace {
 
-// Reads the header of `fd` in place and, for a whole SZDD header, sets up
+// Reads the header of `fd` in place (or takes it from the caller's ReadFile
+// of it, when `headerMayBeRead` and nothing has come between) and, for a
+// whole SZDD header, sets up
 // the file's decompression: its data is read with pread from after the
 // header, wherever the file's position is. A plain file is copied whole,
 // read with pread from its first byte. An LZERROR code, or 0.
-INT InitDecompression(int fd)
+INT InitDecompression(int fd, bool headerMayBeRead)
 {
     uint8_t head[SZDD_HEADER_SIZE];
-    ssize_t got = sys::Pread(fd, head, sizeof(head), 0);
+    ssize_t got = headerMayBeRead && layer::HeaderJustRead(fd, head)
+                      ? (ssize_t)sizeof(head)
+                      : sys::Pread(fd, head, sizeof(head), 0);
     if (got < 0) {  // neither plain nor compressed for certain
         SetLastError(layer::ErrorFromErrno(errno));
         return LZERROR_BADINHANDLE;
@@ -305,7 +309,7 @@ extern "C" INT WINAPI LZInit(INT hfSource)
     int fd = FdOfLzHandleAnyPosition(hfSource);
     if (fd < 0)
         return LZERROR_BADINHANDLE;
-    INT result = InitDecompression(fd);
+    INT result = InitDecompression(fd, true);  // the caller may have just read the header
     return result < 0 ? result : hfSource;
 }
 
@@ -321,7 +325,7 @@ extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD
         return LZERROR_BADINHANDLE;
     if ((wStyle & 3) != OF_READ || (wStyle & OF_CREATE) != 0)
         return file;
-    INT result = InitDecompression(FdOfLzHandleAnyPosition(file));
+    INT result = InitDecompression(FdOfLzHandleAnyPosition(file), false);
     if (result < 0) {
         CloseHandle((HANDLE)(UINT_PTR)file);
         return result;
