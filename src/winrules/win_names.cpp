@@ -137,18 +137,32 @@ int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
 
 bool IsForbiddenNameChar(unsigned char c)
 {
-    if (c < 0x20)
-        return true;
-    for (const char* p = "<>:\"/\\|?*"; *p != '\0'; ++p)
-        if (c == (unsigned char)*p)
-            return true;
-    return false;
+    switch (c) {
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*': return true;
+    default: return c < 0x20;
+    }
 }
 
 bool IsWindowsDeviceName(const char* name)
 {
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     static const char* const kPorts[] = {"COM", "LPT"};
+    switch (UpperAscii(name[0])) {
+    case 'A':
+    case 'C':
+    case 'L':
+    case 'N':
+    case 'P': break;
+    default: return false;  // no device starts so: most names are told at once
+    }
     const char* rest;
     for (const char* device : kDevices)
         if (StartsWithDevice(name, device, &rest) && EndsDeviceName(rest))

@@ -1,12 +1,27 @@
 // The ANSI code page of the native layer: Windows-1252, as on a US or
 // Western European Windows. Names on disk and text in logs are UTF-8.
+#include <string.h>
+
 #include "platform/posix/layer.h"
 #include "winrules/win_names.h"
 
 namespace layer {
 
+bool IsAscii(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if ((unsigned char)text[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// ASCII is spelled alike in both, and most names are ASCII: copied whole.
 std::string AnsiToUtf8(const char* ansi)
 {
+    size_t length = strlen(ansi);
+    if (IsAscii(ansi, length))
+        return std::string(ansi, length);
     std::string out;
     for (const unsigned char* p = (const unsigned char*)ansi; *p != 0; ++p) {
         char utf8[3];
@@ -19,6 +34,8 @@ std::string AnsiToUtf8(const char* ansi)
 // becomes '?', as WideCharToMultiByte's default character.
 std::string Utf8ToAnsi(const std::string& utf8)
 {
+    if (IsAscii(utf8.data(), utf8.size()))
+        return utf8;
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         int byte = -1;

@@ -77,23 +77,32 @@ std::atomic<bool> g_onlyLayerCalls{false};
 bool g_noticesRead = false;
 unsigned long g_callsAtRead = 0;
 
+void FoldInPlace(std::string& ansi)
+{
+    for (char& c : ansi)
+        c = (char)UpperWindows1252((unsigned char)c);
+}
+
 // The spelling a name is filed under: upper-cased as CharUpperA does. Names
-// that have no Windows-1252 spelling cannot be asked for and are not filed.
+// that have no Windows-1252 spelling cannot be asked for and are not filed;
+// an ASCII name is its own spelling.
 bool FoldedName(const std::string& onDisk, std::string& folded)
 {
-    folded = Utf8ToAnsi(onDisk);
-    if (AnsiToUtf8(folded.c_str()) != onDisk)
-        return false;
-    for (char& c : folded)
-        c = (char)UpperWindows1252((unsigned char)c);
+    if (IsAscii(onDisk.data(), onDisk.size())) {
+        folded = onDisk;
+    } else {
+        folded = Utf8ToAnsi(onDisk);
+        if (AnsiToUtf8(folded.c_str()) != onDisk)
+            return false;
+    }
+    FoldInPlace(folded);
     return true;
 }
 
 std::string FoldedAnsi(const std::string& ansi)
 {
     std::string folded = ansi;
-    for (char& c : folded)
-        c = (char)UpperWindows1252((unsigned char)c);
+    FoldInPlace(folded);
     return folded;
 }
 
@@ -130,6 +139,15 @@ void RemoveName(FolderIndex& index, const std::string& onDisk)
     }
     if (names.empty())
         index.names.erase(found);
+}
+
+FolderIndex* FindIndex(const std::string& dir)
+{
+    for (const auto& index : g_indexes) {
+        if (index->path == dir)
+            return index.get();
+    }
+    return NULL;
 }
 
 bool IsAtOrBelow(const std::string& path, const std::string& top)
@@ -199,6 +217,17 @@ void TakeNotice(const inotify_event& event)
             ReleaseWatch(watch);
         return;
     }
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+        if (event.len == 0)
+            return;
+        std::string name = event.name;
+        for (const auto& index : g_indexes) {  // a new name drops no index
+            if (index->watch == event.wd)
+                AddName(*index, name, (event.mask & IN_ISDIR) != 0);
+        }
+        return;
+    }
+    // The rest may drop indexes, so the paths are taken first.
     std::vector<std::string> affected;
     for (const auto& index : g_indexes) {
         if (index->watch == event.wd)
@@ -212,16 +241,9 @@ void TakeNotice(const inotify_event& event)
         if (event.len == 0)
             continue;
         std::string name = event.name;
-        if (event.mask & (IN_DELETE | IN_MOVED_FROM))
-            DropFrom(path + "/" + name);
-        for (const auto& index : g_indexes) {
-            if (index->path != path)
-                continue;
-            if (event.mask & (IN_CREATE | IN_MOVED_TO))
-                AddName(*index, name, (event.mask & IN_ISDIR) != 0);
-            else
-                RemoveName(*index, name);
-        }
+        DropFrom(path + "/" + name);  // IN_DELETE, IN_MOVED_FROM
+        if (FolderIndex* index = FindIndex(path))
+            RemoveName(*index, name);
     }
 }
 
@@ -305,15 +327,6 @@ void StartNotices()
         sys::Close(g_notices);  // without the drives watched, nothing can be kept
         g_notices = -1;
     }
-}
-
-FolderIndex* FindIndex(const std::string& dir)
-{
-    for (const auto& index : g_indexes) {
-        if (index->path == dir)
-            return index.get();
-    }
-    return NULL;
 }
 
 // Makes room for one more index: the least recently used goes, the deepest
@@ -436,10 +449,9 @@ FolderIndex* BuildIndex(const std::string& dir, bool throughLink)
 }
 
 // The listing of `dir` for one lookup, where no index can be kept.
-NameLookup ScanFolder(const std::string& dir, const std::string& ansiName, std::string& onDisk,
-                      bool* plainFolder)
+NameLookup ScanFolder(const std::string& dir, const std::string& ansiName, const std::string& exact,
+                      std::string& onDisk, bool* plainFolder)
 {
-    std::string exact = AnsiToUtf8(ansiName.c_str());
     *plainFolder = false;
     struct stat st;
     if (sys::Lstat((dir + "/" + exact).c_str(), &st) == 0) {
@@ -505,14 +517,15 @@ void DeclareOnlyLayerCalls(bool only)
     g_onlyLayerCalls = only;
 }
 
-NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,
-                            std::string& onDisk, bool* plainFolder, bool* plainFile)
+NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
+                            const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
+                            bool* plainFolder, bool* plainFile)
 {
     if (plainFile != NULL)
         *plainFile = false;
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_notices < 0)
-        return ScanFolder(dir, ansiName, onDisk, plainFolder);
+        return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
 
     FolderIndex* index = FindIndex(dir);
     if (index != NULL && checkIdentity && !index->pathWatched && index->checked != g_lookup) {
@@ -526,16 +539,15 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
         }
     }
     if (index == NULL && (index = BuildIndex(dir, checkIdentity)) == NULL)
-        return ScanFolder(dir, ansiName, onDisk, plainFolder);
+        return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
     index->lastUse = g_lookup;
 
     auto found = index->names.find(FoldedAnsi(ansiName));
     if (found == index->names.end())
         return NameLookup::Missing;
-    std::string exact = AnsiToUtf8(ansiName.c_str());
     const Name* chosen = &found->second.front();
     for (const Name& name : found->second) {
-        if (name.onDisk == exact)
+        if (name.onDisk == utf8Name)
             chosen = &name;
     }
     onDisk = chosen->onDisk;

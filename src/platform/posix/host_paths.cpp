@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,17 +159,18 @@ bool IsValidNameComponent(const std::string& name)
 
 // Windows drops a single trailing dot from a path's components, and every
 // trailing dot and blank from its last one: "README." names README.
-std::string TrimmedComponent(const std::string& name, bool last)
+void TrimComponent(std::string& name, bool last)
 {
     if (name == "." || name == "..")
-        return name;
+        return;
     if (last) {
         size_t length = TrimmedNameLength(name.c_str(), name.size());
-        return length == 0 ? name : name.substr(0, length);
+        if (length != 0)
+            name.resize(length);
+        return;
     }
     if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.')
-        return name.substr(0, name.size() - 1);
-    return name;
+        name.pop_back();
 }
 
 // Splits `text` at \ and / into components, dropping empty ones and ".",
@@ -176,23 +178,23 @@ std::string TrimmedComponent(const std::string& name, bool last)
 // typed by the caller (`trim`) are trimmed as Windows trims them.
 void AppendComponents(const char* text, std::vector<std::string>& parts, bool trim)
 {
-    std::string current;
-    for (const char* p = text;; ++p) {
-        if (*p == '\0' || IsSeparator(*p)) {
-            if (trim)
-                current = TrimmedComponent(current, *p == '\0');
-            if (current == "..") {
-                if (!parts.empty())
-                    parts.pop_back();
-            } else if (!current.empty() && current != ".") {
-                parts.push_back(current);
-            }
-            current.clear();
-            if (*p == '\0')
-                break;
-        } else {
-            current += *p;
+    const char* start = text;
+    for (;;) {
+        const char* end = start;
+        while (*end != '\0' && !IsSeparator(*end))
+            ++end;
+        std::string current(start, (size_t)(end - start));
+        if (trim)
+            TrimComponent(current, *end == '\0');
+        if (current == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!current.empty() && current != ".") {
+            parts.push_back(std::move(current));
         }
+        if (*end == '\0')
+            break;
+        start = end + 1;
     }
 }
 
@@ -275,13 +277,14 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
             *error = ERROR_INVALID_NAME;
             return false;
         }
-        if (AnsiToUtf8(parts[i].c_str()).size() > NAME_MAX) {
+        std::string utf8 = AnsiToUtf8(parts[i].c_str());
+        if (utf8.size() > NAME_MAX) {
             *error = ERROR_FILENAME_EXCED_RANGE;  // as Wine answers a name of 300
             return false;
         }
         std::string entry;
         bool plainFolder = false;
-        switch (FindNameInFolder(resolved, parts[i], throughLink, entry, &plainFolder,
+        switch (FindNameInFolder(resolved, parts[i], utf8, throughLink, entry, &plainFolder,
                                  last ? plainFile : NULL)) {
         case NameLookup::Found: break;
         case NameLookup::NoFolder:  // a component above is no folder, or not one we may list
@@ -289,16 +292,20 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
             return false;
         case NameLookup::Missing:
             if (last && lookup == Lookup::MayCreate) {
-                resolved += "/" + AnsiToUtf8(parts[i].c_str());
-                full += "\\" + parts[i];
+                resolved += '/';
+                resolved += utf8;
+                full += '\\';
+                full += parts[i];
                 *missing = true;
                 continue;
             }
             *error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             return false;
         }
-        resolved += "/" + entry;
-        full += "\\" + Utf8ToAnsi(entry);
+        resolved += '/';
+        resolved += entry;
+        full += '\\';
+        full += Utf8ToAnsi(entry);
         throughLink = !plainFolder;
     }
     return true;
@@ -321,12 +328,16 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     BeginNameLookup();
     char drive;
     std::vector<std::string> parts;
+    parts.reserve(8);
     if (!SplitWinPath(winPath, &drive, parts))
         return false;
     std::string resolved = DriveRoot(drive);
     if (resolved.empty())
         return false;
-    std::string full = std::string(1, (char)(drive & ~0x20)) + ":";
+    resolved.reserve(resolved.size() + strlen(winPath) + 16);
+    std::string full(1, (char)(drive & ~0x20));
+    full += ':';
+    full.reserve(MAX_PATH);
     if (!WalkComponents(parts, lookup, resolved, full, error, &lastMissing, &lastPlainFile))
         return false;
     if (parts.empty())

@@ -47,6 +47,9 @@ std::string ToWinPath(const std::string& host);
 std::string AnsiToUtf8(const char* ansi);
 std::string Utf8ToAnsi(const std::string& utf8);
 
+// Whether `length` bytes are all ASCII, which both spell alike.
+bool IsAscii(const char* text, size_t length);
+
 // Letter case of the code page: UpperWindows1252 (winrules/win_names.h).
 
 // ---- Names in host folders (folder_index.cpp) ----------------------------
@@ -75,14 +78,15 @@ void DeclareOnlyLayerCalls(bool only);
 enum class NameLookup { Found, Missing, NoFolder };
 
 // The name in host folder `dir` that is `ansiName` apart from letter case
-// (its exact spelling first): `onDisk` gets the name as it is on disk,
+// (its exact spelling, `utf8Name`, first): `onDisk` gets the name as it is on disk,
 // *plainFolder whether it is a folder for certain (not a link, nor of an
 // unknown type) and *plainFile, if given, whether it is a regular file for
 // certain (listed so, not a link). NoFolder when `dir` cannot be listed.
 // `checkIdentity`: `dir` was reached through a link, so it may have been
 // swapped unnoticed.
-NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName, bool checkIdentity,
-                            std::string& onDisk, bool* plainFolder, bool* plainFile = NULL);
+NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
+                            const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
+                            bool* plainFolder, bool* plainFile = NULL);
 
 // The layer's own changes to a folder, for its index.
 void NoteNameAdded(const std::string& hostPath, bool folder);
