@@ -169,6 +169,39 @@ TEST_F(FolderChanges, TheLayersOwnCreatesDeletesAndCopies)
     EXPECT_EQ(dir_.Read("Sub/Copy.Txt"), "old");
 }
 
+// Many names in one folder, made, removed and renamed by the layer and by
+// another process in turn: each is found in another spelling while it is
+// there, and only then.
+TEST_F(FolderChanges, ManyNamesInOneFolder)
+{
+    const int kNames = 400;
+    auto name = [](int i) { return "Sub\\Name" + std::to_string(i) + ".txt"; };
+    auto other = [](int i) { return "SUB\\NAME" + std::to_string(i) + ".TXT"; };
+    for (int i = 0; i < kNames; ++i) {
+        File made(dir_.Win(name(i)), GENERIC_WRITE, CREATE_NEW);
+        ASSERT_TRUE(made.ok()) << i << ": error " << made.error();
+    }
+    std::vector<Change> changes;
+    for (int i = 0; i < kNames; ++i) {
+        if (i % 3 == 0) {
+            ASSERT_TRUE(DeleteFileA(dir_.Win(other(i)).c_str())) << i;
+        } else if (i % 5 == 0) {
+            changes.push_back(Remove(dir_.Host("Sub/Name" + std::to_string(i) + ".txt")));
+        } else if (i % 7 == 0) {
+            ASSERT_TRUE(MoveFileA(dir_.Win(other(i)).c_str(),
+                                  dir_.Win("Sub\\Moved" + std::to_string(i) + ".txt").c_str()))
+                << i;
+        }
+    }
+    ChangeInAnotherProcess(changes);
+    for (int i = kNames - 1; i >= 0; --i) {
+        bool removed = i % 3 == 0 || i % 5 == 0;
+        bool moved = !removed && i % 7 == 0;
+        ExpectFound({{"sub\\name" + std::to_string(i) + ".TXT", !removed && !moved},
+                     {"SUB\\MOVED" + std::to_string(i) + ".TXT", moved}});
+    }
+}
+
 // More folders than the native layer keeps indexes of, each changed by
 // another process after it was looked up.
 TEST_F(FolderChanges, ManyFoldersInTurn)

@@ -33,9 +33,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/posix/folder_names.h"
 #include "platform/posix/layer.h"
 
 namespace layer {
@@ -45,12 +45,6 @@ constexpr size_t kMaxIndexes = 16;
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-struct Name {
-    std::string onDisk;
-    bool folder;  // a folder for certain, not a link nor of unknown type
-    bool file;    // a regular file for certain, as its folder's listing said
-};
-
 struct FolderIndex {
     std::string path;  // the host path it was reached by
     int watch = -1;
@@ -59,7 +53,7 @@ struct FolderIndex {
     unsigned long lastUse = 0;  // the lookup that last used it
     unsigned long checked = 0;  // the lookup that last checked its identity
     bool pathWatched = false;   // reached through a drive link whose way is watched
-    std::unordered_map<std::string, std::vector<Name>> names;  // by folded spelling
+    FolderNames names;
 };
 
 std::mutex g_lock;
@@ -111,34 +105,19 @@ void AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool fi
     std::string key;
     if (onDisk == "." || onDisk == ".." || !FoldedName(onDisk, key))
         return;
-    std::vector<Name>& names = index.names[key];
-    for (Name& name : names) {
-        if (name.onDisk == onDisk) {
-            name.folder = folder;
-            name.file = file;
-            return;
-        }
+    if (FolderName* name = index.names.Find(key, onDisk)) {
+        name->folder = folder;
+        name->file = file;
+        return;
     }
-    names.push_back(Name{onDisk, folder, file});
+    index.names.Add(key, onDisk, folder, file);
 }
 
 void RemoveName(FolderIndex& index, const std::string& onDisk)
 {
     std::string key;
-    if (!FoldedName(onDisk, key))
-        return;
-    auto found = index.names.find(key);
-    if (found == index.names.end())
-        return;
-    std::vector<Name>& names = found->second;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i].onDisk == onDisk) {
-            names.erase(names.begin() + (long)i);
-            break;
-        }
-    }
-    if (names.empty())
-        index.names.erase(found);
+    if (FoldedName(onDisk, key))
+        index.names.Remove(key, onDisk);
 }
 
 FolderIndex* FindIndex(const std::string& dir)
@@ -542,14 +521,9 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
     index->lastUse = g_lookup;
 
-    auto found = index->names.find(FoldedAnsi(ansiName));
-    if (found == index->names.end())
+    const FolderName* chosen = index->names.FindFolded(FoldedAnsi(ansiName), utf8Name);
+    if (chosen == NULL)
         return NameLookup::Missing;
-    const Name* chosen = &found->second.front();
-    for (const Name& name : found->second) {
-        if (name.onDisk == utf8Name)
-            chosen = &name;
-    }
     onDisk = chosen->onDisk;
     *plainFolder = chosen->folder;
     if (plainFile != NULL)
