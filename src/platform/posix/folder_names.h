@@ -15,10 +15,10 @@
 namespace layer {
 
 struct FolderName {
-    std::string folded;  // Windows-1252, upper-cased as CharUpperA does
-    std::string onDisk;  // UTF-8, as the folder's listing spells it
-    bool folder;         // a folder for certain, not a link nor of unknown type
-    bool file;           // a regular file for certain, as the folder's listing said
+    std::string folded;   // Windows-1252, upper-cased as CharUpperA does
+    std::string onDisk;   // UTF-8, as the folder's listing spells it
+    bool folder;          // a folder for certain, not a link nor of unknown type
+    bool file;            // a regular file for certain, as the folder's listing said
     unsigned long filed;  // the order names were filed in: listing order, then as added
 };
 
