@@ -369,6 +369,46 @@ TEST(FileMove, MissingSourceAndReadOnlySource)
     EXPECT_TRUE(IsReadOnly(dir.Win("moved.bin")));
 }
 
+// A file open with a share mode that leaves out FILE_SHARE_DELETE is not
+// renamed, whichever way the move would go; with it, it is.
+TEST(FileMove, SourceHeldWithoutSharingDeleteStays)
+{
+    struct Case {
+        const char* what;
+        DWORD share;
+        DWORD error;  // 0: moved
+    } cases[] = {
+        {"sharing nothing", 0, ERROR_SHARING_VIOLATION},
+        {"sharing reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE,
+         ERROR_SHARING_VIOLATION},
+        {"sharing deleting", FILE_SHARE_DELETE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.Write("held.bin", "held");
+        dir.Write("old.bin", "old");
+        HANDLE file = CreateFileA(dir.Win("held.bin").c_str(), GENERIC_READ, c.share, NULL,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        for (const char* target : {"free.bin", "old.bin"}) {
+            BOOL moved = MoveFileExA(dir.Win("held.bin").c_str(), dir.Win(target).c_str(),
+                                     MOVEFILE_REPLACE_EXISTING);
+            EXPECT_EQ(moved ? 0 : GetLastError(), c.error) << "onto " << target;
+            if (moved) {
+                ASSERT_TRUE(MoveFileExA(dir.Win(target).c_str(), dir.Win("held.bin").c_str(), 0));
+            }
+        }
+        CloseHandle(file);
+        EXPECT_EQ(dir.Read("held.bin"), "held");
+        if (c.error != 0) {
+            EXPECT_EQ(dir.Read("old.bin"), "old");
+        }
+        EXPECT_TRUE(MoveFileExA(dir.Win("held.bin").c_str(), dir.Win("free.bin").c_str(), 0))
+            << "once the handle is closed";
+    }
+}
+
 // ---- A loaded library's file ----------------------------------------------
 
 class LoadedLibraryFile : public testing::Test {

@@ -1,5 +1,6 @@
 // May this file be changed: the one answer for opening a file to write it,
-// copying onto it, deleting it and replacing it, as Windows refuses each.
+// copying onto it, deleting it, replacing it and renaming it, as Windows
+// refuses each.
 //
 // Windows refuses to change a folder this way, a read-only file (for every
 // user, root too), the file of a library any process has loaded, and a file
@@ -77,6 +78,11 @@ DWORD RefusalToChange(const std::string& host, const struct stat& st, Change cha
                                                                              : ERROR_SUCCESS;
     }
     return ERROR_SUCCESS;
+}
+
+DWORD RefusalToMove(const std::string& host)
+{
+    return HeldMark(host, -1, kDeniesDeleting, 1) >= 0 ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
 bool HoldAgainstChange(int fd, bool denyWriting, bool denyDeleting, bool loadedImage)

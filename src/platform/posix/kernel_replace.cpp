@@ -188,7 +188,8 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
 // with MOVEFILE_REPLACE_EXISTING, and then in one rename, so that the target
 // is at every moment the old file or the new one. A read-only target, a
 // folder, and the file of a loaded library are refused as on Windows, for
-// root too. The two names must be on one volume (no MOVEFILE_COPY_ALLOWED). With
+// root too, and so is a source another open holds without FILE_SHARE_DELETE.
+// The two names must be on one volume (no MOVEFILE_COPY_ALLOWED). With
 // MOVEFILE_WRITE_THROUGH the file and its folder are flushed to disk.
 static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
@@ -213,6 +214,12 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     if (!layer::ToHostPath(lpExistingFileName, layer::Lookup::Existing, sourceHost, &error) ||
         !layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error, NULL,
                            &targetMissing)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    // The source is asked first, as Windows opens it for deleting before it
+    // looks at the target. One that is not there is left to the rename.
+    if ((error = layer::RefusalToMove(sourceHost)) != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;
     }

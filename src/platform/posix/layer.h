@@ -258,6 +258,11 @@ DWORD RefusalToChange(const std::string& host, const struct stat& st, Change cha
 // be set.
 bool HoldAgainstChange(int fd, bool denyWriting, bool denyDeleting, bool loadedImage);
 
+// The error Windows refuses to rename the host file `host` with, or
+// ERROR_SUCCESS: another open holds it without FILE_SHARE_DELETE. Folders,
+// read-only files and a loaded library's file may be renamed.
+DWORD RefusalToMove(const std::string& host);
+
 // ---- Modules (kernel_process.cpp) ----------------------------------------
 
 // Finds a library file where LoadLibraryA looks for it (the version library
