@@ -276,19 +276,23 @@ TEST(TempFileName, OnlyABackslashEndsTheFolder)
 TEST(TempFileName, GivenNumberMakesTheNameOnly)
 {
     struct Case {
+        const char* prefix;
         UINT unique;
         UINT result;
         const char* name;
     } cases[] = {
-        {0x1, 0x1, "LST1.tmp"},
-        {0xBEEF, 0xBEEF, "LSTbeef.tmp"},
-        {0x12345, 0x2345, "LST2345.tmp"},  // only the low 16 bits
+        {"LST", 0x1, 0x1, "LST1.tmp"},            // one digit
+        {"LST", 0xBEEF, 0xBEEF, "LSTbeef.tmp"},   // lower case
+        {"LST", 0x12345, 0x2345, "LST2345.tmp"},  // only the low 16 bits
+        {"LSTINST", 0x10, 0x10, "LST10.tmp"},     // three letters of a longer prefix
+        {"AB", 0x100A, 0x100A, "AB100a.tmp"},     // a shorter prefix whole
+        {"", 0xFFFF, 0xFFFF, "ffff.tmp"},         // none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         UINT result = 0;
-        std::string path = TempName(dir.Win(), "LST", c.unique, &result);
+        std::string path = TempName(dir.Win(), c.prefix, c.unique, &result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(BareName(path), c.name);
         EXPECT_FALSE(dir.Exists(c.name));

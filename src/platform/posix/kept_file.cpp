@@ -32,6 +32,16 @@ struct KeptFile {
 std::mutex g_keptLock;
 KeptFile g_kept;
 
+// No file kept; the names' buffers stay for the next one's.
+void ClearKeptFile()
+{
+    g_kept.fd = -1;
+    g_kept.winPath.clear();
+    g_kept.fullPath.clear();
+    g_kept.unnamedHost.clear();
+    g_kept.used = g_kept.handleOpen = g_kept.denyWriting = g_kept.denyDeleting = false;
+}
+
 // Named, where it is still without a name, and let go of; g_keptLock held.
 void EndKeptFile()
 {
@@ -44,7 +54,7 @@ void EndKeptFile()
         HoldAgainstChange(g_kept.fd, g_kept.denyWriting, g_kept.denyDeleting, false);
     if (!g_kept.handleOpen)
         sys::Close(g_kept.fd);
-    g_kept = KeptFile();
+    ClearKeptFile();
 }
 
 // A program that ends normally leaves its temporary file, as on Windows.
@@ -91,7 +101,7 @@ bool LinkUnnamedFile(int fd, const std::string& host)
     return true;
 }
 
-void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath,
+void KeepCreatedFile(int fd, LPCSTR winPath, const std::string& fullPath,
                      const std::string& unnamedHost)
 {
     std::lock_guard<std::mutex> guard(g_keptLock);
@@ -120,7 +130,7 @@ int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
     if (fullPath != NULL)
         *fullPath = g_kept.fullPath;
     if (g_kept.unnamedHost.empty()) {
-        g_kept = KeptFile();  // a named file is the handle's alone now
+        ClearKeptFile();  // a named file is the handle's alone now
         return fd;
     }
     g_kept.used = true;
@@ -167,7 +177,7 @@ int TakeUnnamedFile(LPCSTR winPath, std::string* host)
         return -1;
     int fd = g_kept.fd;
     *host = g_kept.unnamedHost;
-    g_kept = KeptFile();
+    ClearKeptFile();
     return fd;
 }
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/posix/layer.h"
 #include "winrules/szdd_header.h"
@@ -23,11 +23,13 @@ std::mutex g_handleLock;
 // position, so that a file rewound only to be read with pread (LZ32's) costs
 // no seek; and a handle no use has moved since its open is there too.
 struct Position {
+    bool open = false;    // the descriptor is an open file handle's
     bool rewind = false;  // a rewind still to be done
     bool atStart = true;  // not moved since the open
 };
-// Open file handles' descriptors and their positions.
-std::unordered_map<int, Position> g_openFiles;
+// Open file handles' positions, by descriptor: descriptors are small
+// numbers, each open taking the lowest one free.
+std::vector<Position> g_openFiles;
 
 // The first bytes of a file, as the last ReadFile from its first byte gave
 // them, and the layer's count of system calls right after it: the same
@@ -51,7 +53,8 @@ bool StatHost(const std::string& host, struct stat& st)
 void ForgetFd(int fd)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
-    g_openFiles.erase(fd);
+    if ((size_t)fd < g_openFiles.size())
+        g_openFiles[fd] = Position();
     if (g_headerRead.fd == fd)
         g_headerRead.fd = -1;
 }
@@ -293,7 +296,9 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath)
 HANDLE HandleFromFd(int fd)
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
-    g_openFiles[fd] = Position();  // a descriptor just opened, at its first byte
+    if ((size_t)fd >= g_openFiles.size())
+        g_openFiles.resize((size_t)fd + 1);
+    g_openFiles[fd] = Position{true, false, true};  // a descriptor just opened, at its first byte
     return (HANDLE)(UINT_PTR)((fd + 1) * 4);
 }
 
@@ -304,8 +309,7 @@ static Position* FindOpenFile(HANDLE handle, int* fd)
     if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
         return NULL;
     *fd = (int)(value / 4) - 1;
-    auto found = g_openFiles.find(*fd);
-    return found != g_openFiles.end() ? &found->second : NULL;
+    return (size_t)*fd < g_openFiles.size() && g_openFiles[*fd].open ? &g_openFiles[*fd] : NULL;
 }
 
 int FdFromHandle(HANDLE handle, bool* fromStart)
@@ -318,8 +322,8 @@ int FdFromHandle(HANDLE handle, bool* fromStart)
     if (fromStart != NULL)
         *fromStart = position->rewind || position->atStart;
     if (position->rewind)
-        sys::Lseek(fd, 0, SEEK_SET);     // cannot fail: a file or a device, at 0
-    *position = Position{false, false};  // the caller may move it
+        sys::Lseek(fd, 0, SEEK_SET);           // cannot fail: a file or a device, at 0
+    *position = Position{true, false, false};  // the caller may move it
     return fd;
 }
 

@@ -3,7 +3,7 @@
 // that file in one step, so that no moment shows a half-written file.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,27 +15,31 @@ namespace {
 
 const UINT kMaxUnique = 0xFFFF;
 
-// "<directory>\<first three letters of prefix><hex>.tmp", the hex digits in
-// lower case without leading zeros, as Wine makes them; a backslash is added
-// after a directory ending in '/' too, as measured under Wine. False when it
-// would not fit in MAX_PATH.
-bool FormatTempName(std::string& out, LPCSTR directory, LPCSTR prefix, UINT unique)
+// "<directory>\<first three letters of prefix><hex>.tmp" into `out`
+// (MAX_PATH bytes), the hex digits in lower case without leading zeros, as
+// Wine makes them; a backslash is added after a directory ending in '/' too,
+// as measured under Wine. False when it would not fit in MAX_PATH.
+bool FormatTempName(char* out, LPCSTR directory, LPCSTR prefix, UINT unique)
 {
-    char name[16];
-    snprintf(name, sizeof(name), "%.3s%x.tmp", prefix, unique);
-    char path[MAX_PATH];
-    if (!JoinWindowsPath(path, sizeof(path), directory, name))
-        return false;
-    out = path;
-    return true;
+    char name[16];  // 3 letters, at most 8 digits, ".tmp"
+    char* p = name;
+    for (int i = 0; i < 3 && prefix[i] != '\0'; ++i)
+        *p++ = prefix[i];
+    int shift = 28;
+    while (shift > 0 && (unique >> shift) == 0)
+        shift -= 4;
+    for (; shift >= 0; shift -= 4)
+        *p++ = "0123456789abcdef"[(unique >> shift) & 0xF];
+    memcpy(p, ".tmp", 5);
+    return JoinWindowsPath(out, MAX_PATH, directory, name) != 0;
 }
 
 // Whether something of that name is there already (a folder, say).
-bool NameTaken(const std::string& winPath)
+bool NameTaken(LPCSTR winPath)
 {
     std::string host;
     DWORD error;
-    return layer::ToHostPath(winPath.c_str(), layer::Lookup::Existing, host, &error);
+    return layer::ToHostPath(winPath, layer::Lookup::Existing, host, &error);
 }
 
 // Where the search for a free number starts: different for two processes
@@ -68,15 +72,14 @@ bool SyncRenamed(const std::string& host)
 // without a name (O_TMPFILE), and kept to be given that name when anything
 // could see it (KeepCreatedFile). False where the index does not know, or
 // the folder or the kernel makes no such file: a named file is made then.
-bool MakeUnnamed(const std::string& winPath)
+bool MakeUnnamed(LPCSTR winPath)
 {
     std::string host;
     std::string full;
     DWORD error;
     bool missing = false;
     if (layer::UmaskMakesReadOnly() ||
-        !layer::ToHostPath(winPath.c_str(), layer::Lookup::MayCreate, host, &error, &full,
-                           &missing) ||
+        !layer::ToHostPath(winPath, layer::Lookup::MayCreate, host, &error, &full, &missing) ||
         !missing)
         return false;
     size_t slash = host.find_last_of('/');
@@ -141,14 +144,14 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
         return 0;
     }
     LPCSTR prefix = lpPrefixString != NULL ? lpPrefixString : "";
-    std::string name;
+    char name[MAX_PATH];
     if (uUnique != 0) {
         uUnique &= kMaxUnique;
         if (!FormatTempName(name, lpPathName, prefix, uUnique)) {
             SetLastError(ERROR_BUFFER_OVERFLOW);
             return 0;
         }
-        memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+        memcpy(lpTempFileName, name, strlen(name) + 1);
         return uUnique;
     }
 
@@ -159,15 +162,15 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
             return 0;
         }
         if (MakeUnnamed(name)) {
-            memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+            memcpy(lpTempFileName, name, strlen(name) + 1);
             return candidate;
         }
         DWORD error;
         std::string full;
-        int fd = layer::OpenWinFile(name.c_str(), layer::Open::CreateNew, &error, &full);
+        int fd = layer::OpenWinFile(name, layer::Open::CreateNew, &error, &full);
         if (fd >= 0) {
             layer::KeepCreatedFile(fd, name, full);  // closed, or kept for the reopen
-            memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+            memcpy(lpTempFileName, name, strlen(name) + 1);
             SetLastError(ERROR_SUCCESS);
             return candidate;
         }

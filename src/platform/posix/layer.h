@@ -190,7 +190,7 @@ void ForgetHeaderRead();
 // prompt, wait, or another keep (ForgetKeptFile), or the process's exit.
 // Until then, MoveFileExA links it straight to its target and DeleteFileA
 // just closes it.
-void KeepCreatedFile(int fd, const std::string& winPath, const std::string& fullPath,
+void KeepCreatedFile(int fd, LPCSTR winPath, const std::string& fullPath,
                      const std::string& unnamedHost = std::string());
 // The kept descriptor when `winPath` names it and nothing has used it yet,
 // else -1.
