@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/layer.h"
@@ -157,11 +158,23 @@ bool IsValidNameComponent(const std::string& name)
     return true;
 }
 
+// "." and "..", the folder itself and the one above (told by length first:
+// most components are neither).
+bool IsThisFolder(const std::string& name)
+{
+    return name.size() == 1 && name[0] == '.';
+}
+
+bool IsFolderAbove(const std::string& name)
+{
+    return name.size() == 2 && name[0] == '.' && name[1] == '.';
+}
+
 // Windows drops a single trailing dot from a path's components, and every
 // trailing dot and blank from its last one: "README." names README.
 void TrimComponent(std::string& name, bool last)
 {
-    if (name == "." || name == "..")
+    if (IsThisFolder(name) || IsFolderAbove(name))
         return;
     if (last) {
         size_t length = TrimmedNameLength(name.c_str(), name.size());
@@ -186,10 +199,10 @@ void AppendComponents(const char* text, std::vector<std::string>& parts, bool tr
         std::string current(start, (size_t)(end - start));
         if (trim)
             TrimComponent(current, *end == '\0');
-        if (current == "..") {
+        if (IsFolderAbove(current)) {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!current.empty() && current != ".") {
+        } else if (!current.empty() && !IsThisFolder(current)) {
             parts.push_back(std::move(current));
         }
         if (*end == '\0')
@@ -265,10 +278,11 @@ DWORD FolderError(const std::string& folder)
 }
 
 // Looks each component up below the host folder `resolved`, ignoring letter
-// case, extending `resolved` and the Win32 path `full` as it goes. A missing
-// last component is kept as spelled where `lookup` allows it.
+// case, extending `resolved` and the Win32 path `full` (where asked for) as
+// it goes. A missing last component is kept as spelled where `lookup`
+// allows it.
 bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::string& resolved,
-                    std::string& full, DWORD* error, bool* missing, bool* plainFile)
+                    std::string* full, DWORD* error, bool* missing, bool* plainFile)
 {
     bool throughLink = true;  // a drive's root is a link, or may be swapped as one
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -294,8 +308,10 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
             if (last && lookup == Lookup::MayCreate) {
                 resolved += '/';
                 resolved += utf8;
-                full += '\\';
-                full += parts[i];
+                if (full != NULL) {
+                    *full += '\\';
+                    *full += parts[i];
+                }
                 *missing = true;
                 continue;
             }
@@ -304,8 +320,10 @@ bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::s
         }
         resolved += '/';
         resolved += entry;
-        full += '\\';
-        full += Utf8ToAnsi(entry);
+        if (full != NULL) {
+            *full += '\\';
+            *full += Utf8ToAnsi(entry);
+        }
         throughLink = !plainFolder;
     }
     return true;
@@ -335,10 +353,14 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     if (resolved.empty())
         return false;
     resolved.reserve(resolved.size() + strlen(winPath) + 16);
-    std::string full(1, (char)(drive & ~0x20));
-    full += ':';
-    full.reserve(MAX_PATH);
-    if (!WalkComponents(parts, lookup, resolved, full, error, &lastMissing, &lastPlainFile))
+    std::string full;  // only for a caller that asks for it
+    if (fullPath != NULL) {
+        full.reserve(MAX_PATH);
+        full += (char)(drive & ~0x20);
+        full += ':';
+    }
+    if (!WalkComponents(parts, lookup, resolved, fullPath != NULL ? &full : NULL, error,
+                        &lastMissing, &lastPlainFile))
         return false;
     if (parts.empty())
         full += "\\";
@@ -352,9 +374,9 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         return false;
     }
 
-    host = resolved;
+    host = std::move(resolved);
     if (fullPath != NULL)
-        *fullPath = full;
+        *fullPath = std::move(full);
     if (missing != NULL)
         *missing = lastMissing;
     if (plainFile != NULL)
