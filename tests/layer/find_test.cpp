@@ -4,6 +4,9 @@
 
 #include "fault_plan.h"
 #include "layer_test_support.h"
+#ifndef _WIN32
+#include "platform/posix/layer.h"
+#endif
 
 namespace {
 
@@ -89,7 +92,8 @@ TEST_F(FindFiles, AFolderThatCannotBeListedIsAccessDenied)
 {
     test_support::SeamGuard guard;
     std::string pattern = dir_.Win("*.DLL");
-    FindNames(pattern);  // the folder is indexed: the search's own listing is next
+    for (unsigned lookup = 0; lookup < layer::kIndexAtLookup; ++lookup)
+        FindNames(pattern);  // the folders above indexed: the search's own listing is next
     fault_seam::FailNth(fault_seam::kOpendir, 1, EACCES);
     EXPECT_EQ(FindNames(pattern), (Names{"error 5"}));
 }

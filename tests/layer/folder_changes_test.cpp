@@ -223,4 +223,21 @@ TEST_F(FolderChanges, ManyFoldersInTurn)
     }
 }
 
+// A folder met for the first time, changed by another process before each
+// lookup: the native layer answers its first lookups from the folder itself,
+// lists it into an index at a later one and answers the rest from that, and
+// each sees the change made just before it, a name added or removed.
+TEST_F(FolderChanges, EachOfANewFoldersLookupsSeesAnotherProcesssChange)
+{
+    dir_.MakeSubdir("Fresh");
+    auto host = [&](int i) { return dir_.Host("Fresh/Name" + std::to_string(i) + ".txt"); };
+    for (int lookup = 1; lookup <= 8; ++lookup) {
+        SCOPED_TRACE(lookup);
+        bool adds = lookup % 2 == 1;  // then the next removes what it added
+        int name = adds ? lookup : lookup - 1;
+        ChangeInAnotherProcess({adds ? AddFile(host(name)) : Remove(host(name))});
+        EXPECT_EQ(Found(dir_.Win("FRESH\\NAME" + std::to_string(name) + ".TXT")), adds);
+    }
+}
+
 }  // namespace

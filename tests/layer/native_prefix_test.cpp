@@ -154,15 +154,22 @@ void RunShell(const std::string& command)
     ASSERT_EQ(system(command.c_str()), 0) << command;
 }
 
+// Folders one (holding A.TXT) and two (holding B.TXT), for a drive to lead
+// to either.
+void MakeTwoTargets(const ScratchDir& dir)
+{
+    dir.MakeSubdir("one");
+    dir.MakeSubdir("two");
+    dir.Write("one/A.TXT", "a");
+    dir.Write("two/B.TXT", "b");
+}
+
 // Another process points a drive elsewhere between two calls: the layer's
 // view of the drive links follows.
 TEST(Prefix, DriveLinkChangedByAnotherProcess)
 {
     ScratchDir dir;
-    dir.MakeSubdir("one");
-    dir.MakeSubdir("two");
-    dir.Write("one/A.TXT", "a");
-    dir.Write("two/B.TXT", "b");
+    MakeTwoTargets(dir);
     ExtraDrive drive('n', dir.Host("one"));
     EXPECT_TRUE(Found("N:\\a.txt"));
     EXPECT_FALSE(Found("N:\\b.txt"));
@@ -173,6 +180,30 @@ TEST(Prefix, DriveLinkChangedByAnotherProcess)
     EXPECT_TRUE(Found("N:\\B.TXT"));
     EXPECT_EQ(layer::ToWinPath(dir.Host("two")), "N:\\");
     EXPECT_EQ(layer::ToWinPath(dir.Host("one")), dir.Win("one"));
+}
+
+// The same before the folder index starts (a child of its own starts with
+// no inotify descriptor, so the links are read at each lookup), at the
+// lookup that starts it, and once the drives are watched.
+TEST(Prefix, DriveLinkChangedBeforeAndAfterTheIndexStarts)
+{
+    ScratchDir dir;
+    MakeTwoTargets(dir);
+    ExtraDrive drive('n', dir.Host("one"));
+    EXPECT_TRUE(Found("N:\\a.txt"));  // the fork handlers in place
+    std::string seen = layer_test::InChild([&] {
+        test_support::SeamGuard guard;
+        std::string said;
+        for (unsigned lookup = 0; lookup < 2 * layer::kIndexAtLookup; ++lookup) {
+            std::string target = dir.Host(lookup % 2 ? "two" : "one").string();
+            RunShell("ln -sfn '" + target + "' '" + drive.Host().string() + "'");
+            said += Found("N:\\A.TXT") ? "a" : "";
+            said += Found("N:\\b.txt") ? "b" : "";
+        }
+        return said + ", descriptors " +
+               std::to_string(fault_seam::CallsMade(fault_seam::kInotifyInit1));
+    });
+    EXPECT_EQ(seen, "ababab, descriptors 1");
 }
 
 // A folder reached through a link (a drive's root, or a link inside a
@@ -221,7 +252,10 @@ TEST(Prefix, DriveRootWatchedNotCheckedAtEachLookup)
         std::error_code ignored;
         fs::path target = fs::canonical(dir.Host("top/real/inner"), ignored);
         ExtraDrive drive('n', target);
-        EXPECT_TRUE(Found("N:\\X.TXT"));
+        // The drive's root is indexed at its kIndexAtLookup-th lookup; the
+        // next reads the links again, as they are watched only from then.
+        for (unsigned lookup = 0; lookup <= layer::kIndexAtLookup; ++lookup)
+            EXPECT_TRUE(Found("N:\\X.TXT"));
         {
             test_support::SeamGuard guard;
             EXPECT_TRUE(Found("N:\\x.txt"));

@@ -38,7 +38,10 @@ protected:
     NoticeReads()
     {
         dir_.Write("Here.txt", "here");
-        EXPECT_TRUE(Found(dir_.Win("HERE.TXT")));  // the folder indexed
+        // The folder is indexed at its kIndexAtLookup-th lookup; the next
+        // reads the drive links again, as they are watched only from then.
+        for (unsigned lookup = 0; lookup <= layer::kIndexAtLookup; ++lookup)
+            EXPECT_TRUE(Found(dir_.Win("HERE.TXT")));
     }
     // Makes a file in another process, as another program would.
     void AddInAnotherProcess(const std::string& name)

@@ -12,6 +12,16 @@
 // is no sound signal by itself). Where inotify cannot be had, no index is
 // kept and each lookup lists the folder.
 //
+// The inotify descriptor behind the indexes pays only in a process that
+// looks a folder up again and again: a short one that opens a source and a
+// target would pay more for its setup and for its release at exit (the
+// kernel waits for a grace period) than it saves. So while there is none, a
+// folder is indexed at its third lookup, its first two answered as where no
+// index is kept (a small memory counts them), and the descriptor is opened
+// with the first index. From then on a folder is indexed at its first
+// lookup, as a listing into an index costs about what one more look at the
+// folder would.
+//
 // A folder's index also depends on the folders above it: the index of the
 // folder it was reached through watches the entry that leads to it, and one
 // that is removed or renamed drops every index below. A folder reached
@@ -42,6 +52,7 @@ namespace layer {
 namespace {
 
 constexpr size_t kMaxIndexes = 16;
+constexpr size_t kRememberedFolders = 32;  // folders looked up before the descriptor
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
@@ -53,16 +64,25 @@ struct FolderIndex {
     unsigned long lastUse = 0;  // the lookup that last used it
     unsigned long checked = 0;  // the lookup that last checked its identity
     bool pathWatched = false;   // reached through a drive link whose way is watched
+    bool aboveWatched = false;  // listed while the index above watched its entry
     FolderNames names;
 };
 
+// A folder looked up while there is no descriptor.
+struct LookedUp {
+    std::string path;
+    unsigned lookups = 0;
+    unsigned long lastUse = 0;
+};
+
 std::mutex g_lock;
-int g_notices = -2;  // the inotify descriptor; -1 when there is none
+int g_notices = -2;  // the inotify descriptor; -2 before the first index, -1 when there is none
 int g_drivesWatch = -1;
 unsigned long g_lookup = 0;
 unsigned long g_drivesVersion = 0;
 std::vector<std::unique_ptr<FolderIndex>> g_indexes;
 std::set<int> g_aboveWatches;  // the folders above the drives' targets
+std::vector<LookedUp> g_lookedUp;
 
 // Whether the program reaches the system through this layer alone (the
 // native lstinst declares it), and what the last read of the notices left:
@@ -146,6 +166,39 @@ void ReleaseWatch(int watch)
     if (g_aboveWatches.count(watch) != 0 || watch == g_drivesWatch)
         return;
     sys::InotifyRmWatch(g_notices, watch);
+}
+
+// Counts one lookup of `dir` while there is no descriptor: true when this
+// one is to list it into an index.
+bool CountLookup(const std::string& dir)
+{
+    LookedUp* entry = NULL;
+    for (LookedUp& folder : g_lookedUp) {
+        if (folder.path == dir)
+            entry = &folder;
+    }
+    if (entry == NULL) {
+        if (g_lookedUp.size() < kRememberedFolders) {
+            g_lookedUp.emplace_back();
+            entry = &g_lookedUp.back();
+        } else {  // the one least recently looked up makes room
+            entry = &g_lookedUp.front();
+            for (LookedUp& folder : g_lookedUp) {
+                if (folder.lastUse < entry->lastUse)
+                    entry = &folder;
+            }
+        }
+        entry->path = dir;
+        entry->lookups = 0;
+    }
+    ++entry->lookups;
+    entry->lastUse = g_lookup;
+    if (entry->lookups < kIndexAtLookup)
+        return false;
+    if (entry != &g_lookedUp.back())
+        *entry = std::move(g_lookedUp.back());
+    g_lookedUp.pop_back();
+    return true;
 }
 
 // Drops the indexes of `top` and of every folder below it (`top` is a copy:
@@ -285,27 +338,40 @@ void ForgetNoticesInChild()
     g_drivesWatch = -1;
     g_indexes.clear();  // their watches are the parent's
     g_aboveWatches.clear();
+    g_lookedUp.clear();
     ++g_drivesVersion;
     g_lock.unlock();
 }
 
-void StartNotices()
+// The lock of everything here; its first use prepares for fork().
+std::mutex& IndexLock()
 {
     static const bool registered =
         pthread_atfork(LockForFork, UnlockAfterFork, ForgetNoticesInChild) == 0;
     (void)registered;
+    return g_lock;
+}
+
+// Opens the inotify descriptor, for the first index, and watches the
+// drives' folder. False when no index can be kept.
+bool StartNotices()
+{
     if (g_notices != -2)
-        return;
+        return g_notices >= 0;
     g_notices = sys::InotifyInit1(IN_NONBLOCK | IN_CLOEXEC);
     if (g_notices < 0)
-        return;
+        return false;
     std::string drives = PrefixDir() + "/dosdevices";
     g_drivesWatch =
         sys::InotifyAddWatch(g_notices, drives.c_str(), kNameEvents | kSelfEvents | IN_ONLYDIR);
     if (g_drivesWatch < 0) {
         sys::Close(g_notices);  // without the drives watched, nothing can be kept
         g_notices = -1;
+        return false;
     }
+    ++g_drivesVersion;  // the links read before the watch may have changed since
+    g_lookedUp.clear();
+    return true;
 }
 
 // Makes room for one more index: the least recently used goes, the deepest
@@ -420,6 +486,7 @@ FolderIndex* BuildIndex(const std::string& dir, bool throughLink)
     index->inode = st.st_ino;
     index->checked = g_lookup;
     index->pathWatched = throughLink && WatchWayToDrive(dir);
+    index->aboveWatched = !throughLink;
     while (const dirent* entry = sys::Readdir(listing))
         AddName(*index, entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG);
     sys::Closedir(listing);
@@ -480,8 +547,7 @@ void BeginNameLookup()
             return;
         t_oneLookupBegun = true;
     }
-    std::lock_guard<std::mutex> guard(g_lock);
-    StartNotices();
+    std::lock_guard<std::mutex> guard(IndexLock());
     ++g_lookup;
     if (g_notices < 0 || NoticesTakenAlready())
         return;
@@ -502,12 +568,16 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
 {
     if (plainFile != NULL)
         *plainFile = false;
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (g_notices < 0)
+    std::lock_guard<std::mutex> guard(IndexLock());
+    if (g_notices == -1)
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
 
     FolderIndex* index = FindIndex(dir);
-    if (index != NULL && checkIdentity && !index->pathWatched && index->checked != g_lookup) {
+    // An index listed while nothing watched the entry that leads to it (a
+    // link, or a folder above with no index yet) stays checked, even once
+    // the folder above has an index: what happened before is not known.
+    if (index != NULL && (checkIdentity || !index->aboveWatched) && !index->pathWatched &&
+        index->checked != g_lookup) {
         struct stat st;
         if (sys::Stat(dir.c_str(), &st) != 0 || st.st_dev != index->device ||
             st.st_ino != index->inode) {
@@ -517,7 +587,8 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
             index->checked = g_lookup;
         }
     }
-    if (index == NULL && (index = BuildIndex(dir, checkIdentity)) == NULL)
+    if (index == NULL && ((g_notices < 0 && !CountLookup(dir)) || !StartNotices() ||
+                          (index = BuildIndex(dir, checkIdentity)) == NULL))
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
     index->lastUse = g_lookup;
 
@@ -536,7 +607,7 @@ void NoteNameAdded(const std::string& hostPath, bool folder)
     size_t slash = hostPath.find_last_of('/');
     if (slash == std::string::npos)
         return;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(IndexLock());
     if (FolderIndex* index = FindIndex(hostPath.substr(0, slash)))
         AddName(*index, hostPath.substr(slash + 1), folder);
 }
@@ -546,7 +617,7 @@ void NoteNameRemoved(const std::string& hostPath)
     size_t slash = hostPath.find_last_of('/');
     if (slash == std::string::npos)
         return;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(IndexLock());
     DropFrom(hostPath);
     if (FolderIndex* index = FindIndex(hostPath.substr(0, slash)))
         RemoveName(*index, hostPath.substr(slash + 1));
@@ -554,8 +625,7 @@ void NoteNameRemoved(const std::string& hostPath)
 
 unsigned long DriveLinksVersion()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    StartNotices();
+    std::lock_guard<std::mutex> guard(IndexLock());
     if (g_notices < 0 || g_drivesWatch < 0)
         return ++g_drivesVersion;  // unwatched: read the links every time
     return g_drivesVersion;

@@ -54,6 +54,13 @@ bool IsAscii(const char* text, size_t length);
 
 // ---- Names in host folders (folder_index.cpp) ----------------------------
 
+// Until the folder index has its inotify descriptor, a folder is listed into
+// an index of its names at its kIndexAtLookup-th lookup, which opens the
+// descriptor; the lookups before are answered by the folder itself (a stat
+// of the name, a listing where that spelling is not there). Once it is
+// open, a folder is indexed at its first lookup.
+constexpr unsigned kIndexAtLookup = 3;
+
 // Starts one path lookup: takes in the changes to indexed folders reported
 // since the last one.
 void BeginNameLookup();
