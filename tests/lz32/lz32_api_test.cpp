@@ -177,8 +177,8 @@ TEST(Lz32Open, AtMostSixteenCompressedFiles)
 // Declares, for one test, that the program reaches the system through the
 // layer alone, as the native lstinst does.
 struct OnlyLayerCalls {
-    OnlyLayerCalls() { layer::TakeHeadersFromReads(true); }
-    ~OnlyLayerCalls() { layer::TakeHeadersFromReads(false); }
+    OnlyLayerCalls() { layer::DeclareOnlyLayerCalls(true); }
+    ~OnlyLayerCalls() { layer::DeclareOnlyLayerCalls(false); }
 };
 
 // What a program reads, rewinds and hands to LZInit: the header LZInit takes

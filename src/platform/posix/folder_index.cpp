@@ -84,10 +84,8 @@ std::vector<std::unique_ptr<FolderIndex>> g_indexes;
 std::set<int> g_aboveWatches;  // the folders above the drives' targets
 std::vector<LookedUp> g_lookedUp;
 
-// Whether the program reaches the system through this layer alone (the
-// native lstinst declares it), and what the last read of the notices left:
-// whether it emptied the queue, and sys::ReturnedCalls() with its own reads.
-std::atomic<bool> g_onlyLayerCalls{false};
+// What the last read of the notices left: whether it emptied the queue, and
+// sys::ReturnedCalls() with its own reads.
 bool g_noticesRead = false;
 unsigned long g_callsAtRead = 0;
 
@@ -314,7 +312,7 @@ bool TakeNotices(unsigned long* reads)
 // read. A program that makes system calls of its own is never trusted so.
 bool NoticesTakenAlready()
 {
-    return g_onlyLayerCalls.load() && g_noticesRead && sys::ReturnedCalls() == g_callsAtRead;
+    return sys::OnlyLayerCalls() && g_noticesRead && sys::ReturnedCalls() == g_callsAtRead;
 }
 
 // A child of fork() shares the parent's notices, and each notice goes to one
@@ -555,11 +553,6 @@ void BeginNameLookup()
     unsigned long reads = 0;
     g_noticesRead = TakeNotices(&reads);
     g_callsAtRead = before + reads;
-}
-
-void DeclareOnlyLayerCalls(bool only)
-{
-    g_onlyLayerCalls = only;
 }
 
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,

@@ -42,7 +42,6 @@ struct HeaderRead {
     uint8_t bytes[SZDD_HEADER_SIZE];
 };
 HeaderRead g_headerRead;
-bool g_takeHeadersFromReads = false;  // TakeHeadersFromReads
 
 bool StatHost(const std::string& host, struct stat& st)
 {
@@ -72,17 +71,11 @@ void RememberHeaderRead(int fd, const void* bytes)
 bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE])
 {
     std::lock_guard<std::mutex> guard(g_handleLock);
-    if (!g_takeHeadersFromReads || g_headerRead.fd != fd ||
+    if (!sys::OnlyLayerCalls() || g_headerRead.fd != fd ||
         g_headerRead.calls != sys::ReturnedCalls())
         return false;
     memcpy(bytes, g_headerRead.bytes, SZDD_HEADER_SIZE);
     return true;
-}
-
-void TakeHeadersFromReads(bool take)
-{
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    g_takeHeadersFromReads = take;
 }
 
 void ForgetHeaderRead()

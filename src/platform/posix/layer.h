@@ -76,12 +76,6 @@ public:
     OneLookup& operator=(const OneLookup&) = delete;
 };
 
-// The program declares that it reaches the system only through this layer,
-// no system call of its own: then a lookup with no call of the layer since
-// the last read of the change notices reads them no more
-// (layer_only_program.cpp, linked into the native lstinst). Off by default.
-void DeclareOnlyLayerCalls(bool only);
-
 enum class NameLookup { Found, Missing, NoFolder };
 
 // The name in host folder `dir` that is `ansiName` apart from letter case
@@ -179,10 +173,9 @@ int FdFromHandleAnyPosition(HANDLE handle);
 // nor box, prompt, wait or lookup, has come since; else false. The header
 // a program reads, rewinds and hands to LZInit is then not read twice.
 // Only in a program that reaches the system through the layer alone, which
-// declares so (TakeHeadersFromReads(true), layer_only_program.cpp): another
-// could change the file with calls of its own. Off by default.
+// declares so (DeclareOnlyLayerCalls): another could change the file with
+// calls of its own.
 bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE]);
-void TakeHeadersFromReads(bool take);
 // A box, prompt, wait or lookup: what another process may have changed
 // meanwhile is read again.
 void ForgetHeaderRead();

@@ -68,6 +68,7 @@ std::atomic<unsigned> g_leadByteCodePage{0};
 // Every call that has returned, counted whether or not a test counts: what
 // BeginNameLookup asks to know that no news can have come in.
 std::atomic<unsigned long> g_returned{0};
+std::atomic<bool> g_onlyLayerCalls{false};
 
 // Counts one call of `call`; the errno it must fail with, or 0.
 int Injected(Call call)
@@ -126,6 +127,11 @@ void CountReturnedCall()
     g_returned.fetch_add(1, std::memory_order_relaxed);
 }
 
+bool OnlyLayerCalls()
+{
+    return g_onlyLayerCalls.load();
+}
+
 #define LSTINST_SEAM_WRAPPER(Id, name, Result, params, args, failure)            \
     Result Id params                                                             \
     {                                                                            \
@@ -146,6 +152,12 @@ LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_WRAPPER)
 #undef LSTINST_SEAM_WRAPPER
 
 }  // namespace sys
+
+void DeclareOnlyLayerCalls(bool only)
+{
+    g_onlyLayerCalls = only;
+}
+
 }  // namespace layer
 
 namespace fault_seam {

@@ -21,7 +21,20 @@ LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_DECLARE)
 unsigned long ReturnedCalls();
 void CountReturnedCall();
 
+// Whether the program has declared that it reaches the system through these
+// calls alone (DeclareOnlyLayerCalls): only then does a ReturnedCalls()
+// that has not moved mean the program can have learnt nothing since.
+bool OnlyLayerCalls();
+
 }  // namespace sys
+
+// The program declares that it reaches the system only through this layer,
+// no system call of its own (layer_only_program.cpp, linked into the native
+// lstinst; off by default): then a lookup with no call of the layer since
+// the last read of the change notices reads them no more, and LZInit takes
+// the header a ReadFile has just read (HeaderJustRead).
+void DeclareOnlyLayerCalls(bool only);
+
 }  // namespace layer
 
 #endif
