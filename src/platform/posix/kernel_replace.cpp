@@ -209,6 +209,7 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         if (settled >= 0)
             return settled;
     }
+    const bool justNamed = unnamed >= 0;  // MoveUnnamed gave it its own name and closed it
     std::string sourceHost;
     std::string targetHost;
     DWORD error;
@@ -221,8 +222,9 @@ static BOOL MoveWinFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         return FALSE;
     }
     // The source is asked first, as Windows opens it for deleting before it
-    // looks at the target. One that is not there is left to the rename.
-    if ((error = layer::RefusalToMove(sourceHost)) != ERROR_SUCCESS) {
+    // looks at the target. One that is not there is left to the rename; the
+    // temporary file named just now, with no handle to it, no open holds.
+    if (!justNamed && (error = layer::RefusalToMove(sourceHost)) != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;
     }
