@@ -240,4 +240,46 @@ TEST_F(FolderChanges, EachOfANewFoldersLookupsSeesAnotherProcesssChange)
     }
 }
 
+// The same folders looked up again and again, by the same spelling, while
+// the folders on the way are renamed and replaced by another process and by
+// the layer: each lookup goes where the folders lead now.
+TEST_F(FolderChanges, TheWayThroughFoldersFollowsEachChangeToThem)
+{
+    dir_.MakeSubdir("Top");
+    dir_.MakeSubdir("Top/Mid");
+    dir_.Write("Top/Mid/File.txt", "x");
+    for (int lookup = 0; lookup < 4; ++lookup)  // indexed, and the way known
+        ASSERT_TRUE(Found(dir_.Win("TOP\\MID\\FILE.TXT")));
+
+    ChangeInAnotherProcess({Rename(dir_.Host("Top/Mid"), dir_.Host("Top/Other"))});
+    ExpectFound({{"TOP\\MID\\FILE.TXT", false}, {"TOP\\OTHER\\FILE.TXT", true}});
+
+    ChangeInAnotherProcess(
+        {AddFolder(dir_.Host("Top/Mid")), AddFile(dir_.Host("Top/Mid/New.txt"))});
+    ExpectFound({{"TOP\\MID\\FILE.TXT", false}, {"TOP\\MID\\NEW.TXT", true}});
+
+    ChangeInAnotherProcess({Rename(dir_.Host("Top"), dir_.Host("Moved"))});
+    ExpectFound({{"TOP\\MID\\NEW.TXT", false},
+                 {"TOP\\OTHER\\FILE.TXT", false},
+                 {"MOVED\\MID\\NEW.TXT", true}});
+
+    ASSERT_TRUE(MoveFileA(dir_.Win("moved\\mid").c_str(), dir_.Win("Moved\\Last").c_str()));
+    ExpectFound({{"MOVED\\MID\\NEW.TXT", false}, {"MOVED\\LAST\\NEW.TXT", true}});
+    ASSERT_TRUE(MoveFileA(dir_.Win("MOVED\\OTHER").c_str(), dir_.Win("Moved\\Mid").c_str()));
+    ExpectFound({{"MOVED\\MID\\FILE.TXT", true}, {"MOVED\\OTHER\\FILE.TXT", false}});
+}
+
+#ifndef _WIN32
+// A Linux folder may hold names that differ in letter case alone: a lookup
+// takes the one of its own spelling once another process makes it, though
+// the way went through the other before.
+TEST_F(FolderChanges, AFolderOfTheWaysOwnSpellingMadeBesideIt)
+{
+    for (int lookup = 0; lookup < 4; ++lookup)
+        ASSERT_TRUE(Found(dir_.Win("sub\\Old.txt")));
+    ChangeInAnotherProcess({AddFolder(dir_.Host("sub")), AddFile(dir_.Host("sub/Own.txt"))});
+    ExpectFound({{"sub\\Old.txt", false}, {"sub\\Own.txt", true}, {"Sub\\Old.txt", true}});
+}
+#endif
+
 }  // namespace

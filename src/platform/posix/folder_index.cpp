@@ -49,12 +49,6 @@
 #include "platform/posix/layer.h"
 
 namespace layer {
-namespace {
-
-constexpr size_t kMaxIndexes = 16;
-constexpr size_t kRememberedFolders = 32;  // folders looked up before the descriptor
-constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 struct FolderIndex {
     std::string path;  // the host path it was reached by
@@ -68,6 +62,13 @@ struct FolderIndex {
     FolderNames names;
 };
 
+namespace {
+
+constexpr size_t kMaxIndexes = 16;
+constexpr size_t kRememberedFolders = 32;  // folders looked up before the descriptor
+constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
 // A folder looked up while there is no descriptor.
 struct LookedUp {
     std::string path;
@@ -80,6 +81,7 @@ int g_notices = -2;  // the inotify descriptor; -2 before the first index, -1 wh
 int g_drivesWatch = -1;
 unsigned long g_lookup = 0;
 unsigned long g_drivesVersion = 0;
+std::atomic<unsigned long> g_waysVersion{0};  // changed under g_lock, read by anyone
 std::vector<std::unique_ptr<FolderIndex>> g_indexes;
 std::set<int> g_aboveWatches;  // the folders above the drives' targets
 std::vector<LookedUp> g_lookedUp;
@@ -118,24 +120,51 @@ std::string FoldedAnsi(const std::string& ansi)
     return folded;
 }
 
+void WaysChanged()
+{
+    g_waysVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The drive links may lead elsewhere now: whatever was read of them, and
+// every way through them, is to be found again.
+void DrivesChanged()
+{
+    ++g_drivesVersion;
+    WaysChanged();
+}
+
+// A new name changes no way already found, unless its folding was filed
+// already: a lookup of its exact spelling finds it now. A name filed again
+// with another type may change how the ways through it are checked.
 void AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool file = false)
 {
     std::string key;
     if (onDisk == "." || onDisk == ".." || !FoldedName(onDisk, key))
         return;
     if (FolderName* name = index.names.Find(key, onDisk)) {
+        if (name->folder != folder || name->file != file)
+            WaysChanged();
         name->folder = folder;
         name->file = file;
         return;
     }
+    if (index.names.FindFolded(key, onDisk) != NULL)
+        WaysChanged();
     index.names.Add(key, onDisk, folder, file);
 }
 
+// A name removed may have been on a way, unless it was a regular file.
 void RemoveName(FolderIndex& index, const std::string& onDisk)
 {
     std::string key;
-    if (FoldedName(onDisk, key))
-        index.names.Remove(key, onDisk);
+    if (!FoldedName(onDisk, key))
+        return;
+    const FolderName* name = index.names.Find(key, onDisk);
+    if (name == NULL)
+        return;
+    if (!name->file)
+        WaysChanged();
+    index.names.Remove(key, onDisk);
 }
 
 FolderIndex* FindIndex(const std::string& dir)
@@ -210,6 +239,7 @@ void DropFrom(std::string top)
         }
         int watch = g_indexes[i]->watch;
         g_indexes.erase(g_indexes.begin() + (long)i);
+        WaysChanged();
         ReleaseWatch(watch);
         i = 0;  // the list changed under us
     }
@@ -226,12 +256,12 @@ void TakeNotice(const inotify_event& event)
 {
     if (event.mask & IN_Q_OVERFLOW) {
         DropAll();  // notices were lost: nothing indexed can be trusted
-        ++g_drivesVersion;
+        DrivesChanged();
         return;
     }
     if (event.wd == g_drivesWatch) {
         DropAll();  // a drive may lead elsewhere now
-        ++g_drivesVersion;
+        DrivesChanged();
         if (event.mask & kSelfEvents)
             g_drivesWatch = -1;
         return;
@@ -242,7 +272,7 @@ void TakeNotice(const inotify_event& event)
         std::set<int> above;
         above.swap(g_aboveWatches);
         DropAll();
-        ++g_drivesVersion;
+        DrivesChanged();
         for (int watch : above)
             ReleaseWatch(watch);
         return;
@@ -337,7 +367,7 @@ void ForgetNoticesInChild()
     g_indexes.clear();  // their watches are the parent's
     g_aboveWatches.clear();
     g_lookedUp.clear();
-    ++g_drivesVersion;
+    DrivesChanged();
     g_lock.unlock();
 }
 
@@ -367,7 +397,7 @@ bool StartNotices()
         g_notices = -1;
         return false;
     }
-    ++g_drivesVersion;  // the links read before the watch may have changed since
+    DrivesChanged();  // the links read before the watch may have changed since
     g_lookedUp.clear();
     return true;
 }
@@ -557,10 +587,12 @@ void BeginNameLookup()
 
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
-                            bool* plainFolder, bool* plainFile)
+                            bool* plainFolder, bool* plainFile, FolderIndex** steady)
 {
     if (plainFile != NULL)
         *plainFile = false;
+    if (steady != NULL)
+        *steady = NULL;
     std::lock_guard<std::mutex> guard(IndexLock());
     if (g_notices == -1)
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
@@ -584,6 +616,10 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                           (index = BuildIndex(dir, checkIdentity)) == NULL))
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
     index->lastUse = g_lookup;
+    // Held with no check at a lookup: the index's identity is never checked
+    // again, and whatever changes it comes as a notice.
+    if (steady != NULL && (index->pathWatched || (!checkIdentity && index->aboveWatched)))
+        *steady = index;
 
     const FolderName* chosen = index->names.FindFolded(FoldedAnsi(ansiName), utf8Name);
     if (chosen == NULL)
@@ -620,8 +656,23 @@ unsigned long DriveLinksVersion()
 {
     std::lock_guard<std::mutex> guard(IndexLock());
     if (g_notices < 0 || g_drivesWatch < 0)
-        return ++g_drivesVersion;  // unwatched: read the links every time
+        DrivesChanged();  // unwatched: read the links every time
     return g_drivesVersion;
+}
+
+unsigned long FolderWaysVersion()
+{
+    return g_waysVersion.load(std::memory_order_relaxed);
+}
+
+bool UseKnownWay(FolderIndex* const* way, size_t count, unsigned long version)
+{
+    std::lock_guard<std::mutex> guard(IndexLock());
+    if (g_waysVersion.load(std::memory_order_relaxed) != version)
+        return false;  // an index on the way may be gone
+    for (size_t i = 0; i < count; ++i)
+        way[i]->lastUse = g_lookup;
+    return true;
 }
 
 }  // namespace layer

@@ -211,6 +211,8 @@ void AppendComponents(const char* text, std::vector<std::string>& parts, bool tr
     }
 }
 
+constexpr size_t kKnownWayDepth = 8;  // the folders deep a kept way may be
+
 bool StartsWithDrive(const char* path)
 {
     char lower = (char)(path[0] | 0x20);
@@ -277,54 +279,150 @@ DWORD FolderError(const std::string& folder)
     return S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
 }
 
-// Looks each component up below the host folder `resolved`, ignoring letter
-// case, extending `resolved` and the Win32 path `full` (where asked for) as
-// it goes. A missing last component is kept as spelled where `lookup`
-// allows it.
-bool WalkComponents(const std::vector<std::string>& parts, Lookup lookup, std::string& resolved,
-                    std::string* full, DWORD* error, bool* missing, bool* plainFile)
-{
+// How far a walk down a path's components has come.
+struct Walk {
+    std::string host;  // the host folder reached, then the path
+    std::string full;  // its Win32 spelling, where asked for
+    bool wantFull = false;
     bool throughLink = true;  // a drive's root is a link, or may be swapped as one
-    for (size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
-        if (!IsValidNameComponent(parts[i])) {
-            *error = ERROR_INVALID_NAME;
-            return false;
-        }
-        std::string utf8 = AnsiToUtf8(parts[i].c_str());
-        if (utf8.size() > NAME_MAX) {
-            *error = ERROR_FILENAME_EXCED_RANGE;  // as Wine answers a name of 300
-            return false;
-        }
-        std::string entry;
-        bool plainFolder = false;
-        switch (FindNameInFolder(resolved, parts[i], utf8, throughLink, entry, &plainFolder,
-                                 last ? plainFile : NULL)) {
-        case NameLookup::Found: break;
-        case NameLookup::NoFolder:  // a component above is no folder, or not one we may list
-            *error = FolderError(resolved);
-            return false;
-        case NameLookup::Missing:
-            if (last && lookup == Lookup::MayCreate) {
-                resolved += '/';
-                resolved += utf8;
-                if (full != NULL) {
-                    *full += '\\';
-                    *full += parts[i];
-                }
-                *missing = true;
-                continue;
+    // The steady indexes the walk went through, while every one was.
+    bool steady = true;
+    size_t depth = 0;
+    FolderIndex* way[kKnownWayDepth];
+};
+
+// Looks `part` up below the host folder the walk has reached, ignoring
+// letter case, and goes on to it. A missing last component is kept as
+// spelled where `lookup` allows it.
+bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk, DWORD* error,
+                   bool* missing, bool* plainFile)
+{
+    if (!IsValidNameComponent(part)) {
+        *error = ERROR_INVALID_NAME;
+        return false;
+    }
+    std::string utf8 = AnsiToUtf8(part.c_str());
+    if (utf8.size() > NAME_MAX) {
+        *error = ERROR_FILENAME_EXCED_RANGE;  // as Wine answers a name of 300
+        return false;
+    }
+    std::string entry;
+    bool plainFolder = false;
+    FolderIndex* index = NULL;
+    switch (FindNameInFolder(walk.host, part, utf8, walk.throughLink, entry, &plainFolder,
+                             last ? plainFile : NULL, &index)) {
+    case NameLookup::Found: break;
+    case NameLookup::NoFolder:  // a component above is no folder, or not one we may list
+        *error = FolderError(walk.host);
+        return false;
+    case NameLookup::Missing:
+        if (last && lookup == Lookup::MayCreate) {
+            walk.host += '/';
+            walk.host += utf8;
+            if (walk.wantFull) {
+                walk.full += '\\';
+                walk.full += part;
             }
-            *error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+            *missing = true;
+            return true;
+        }
+        *error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (index == NULL || walk.depth == kKnownWayDepth)
+        walk.steady = false;
+    else
+        walk.way[walk.depth++] = index;
+    walk.host += '/';
+    walk.host += entry;
+    if (walk.wantFull) {
+        walk.full += '\\';
+        walk.full += Utf8ToAnsi(entry);
+    }
+    walk.throughLink = !plainFolder;
+    return true;
+}
+
+// Starts a walk at the root of `drive`: false when it is not mapped.
+bool StartWalk(char drive, Walk& walk, size_t reserve)
+{
+    walk.host = DriveRoot(drive);
+    if (walk.host.empty())
+        return false;
+    walk.host.reserve(walk.host.size() + reserve + 16);
+    if (walk.wantFull) {
+        walk.full.reserve(MAX_PATH);
+        walk.full += (char)(drive & ~0x20);
+        walk.full += ':';
+    }
+    return true;
+}
+
+// A path's folders as a walk found them, kept so that the next path in the
+// same folder looks up its last component only. It holds while
+// FolderWaysVersion() stays the same: every folder on the way was answered
+// by an index that takes in every change to it.
+struct KnownWay {
+    std::string folderText;  // the path as given, up to its last separator
+    unsigned long version = 0;
+    Walk walk;  // with the Win32 spelling
+};
+
+constexpr size_t kKnownWays = 4;  // a source's folder and a target's, with room
+thread_local KnownWay t_knownWays[kKnownWays];
+thread_local size_t t_nextKnownWay = 0;
+
+// The length of the folder part a way may be kept for: an absolute path
+// with a drive, whose last component `last` names a file or folder in it
+// (not "." nor ".."), trimmed as Windows trims it. 0 otherwise.
+size_t KeptFolderLength(LPCSTR winPath, std::string& last)
+{
+    if (!StartsWithDrive(winPath) || !IsSeparator(winPath[2]))
+        return 0;
+    size_t length = strlen(winPath);
+    size_t folder = length;
+    while (!IsSeparator(winPath[folder - 1]))
+        --folder;
+    if (folder == length || folder > MAX_PATH)
+        return 0;
+    last.assign(winPath + folder, length - folder);
+    TrimComponent(last, true);
+    return IsThisFolder(last) || IsFolderAbove(last) ? 0 : folder;
+}
+
+const KnownWay* FindKnownWay(LPCSTR winPath, size_t folderLength)
+{
+    for (const KnownWay& known : t_knownWays) {
+        if (known.folderText.size() == folderLength &&
+            memcmp(known.folderText.data(), winPath, folderLength) == 0 &&
+            UseKnownWay(known.walk.way, known.walk.depth, known.version))
+            return &known;
+    }
+    return NULL;
+}
+
+// Walks the folders of `winPath`'s first `folderLength` characters, and
+// keeps the way when every folder on it was steady.
+bool WalkFolders(LPCSTR winPath, size_t folderLength, Walk& walk, DWORD* error)
+{
+    unsigned long version = FolderWaysVersion();
+    std::string folderText(winPath, folderLength);
+    char drive;
+    std::vector<std::string> parts;
+    parts.reserve(8);
+    if (!SplitWinPath(folderText.c_str(), &drive, parts) ||
+        !StartWalk(drive, walk, strlen(winPath)))
+        return false;
+    for (const std::string& part : parts) {
+        if (!WalkComponent(part, false, Lookup::Existing, walk, error, NULL, NULL))
             return false;
-        }
-        resolved += '/';
-        resolved += entry;
-        if (full != NULL) {
-            *full += '\\';
-            *full += Utf8ToAnsi(entry);
-        }
-        throughLink = !plainFolder;
+    }
+    if (walk.steady) {
+        KnownWay& known = t_knownWays[t_nextKnownWay];
+        t_nextKnownWay = (t_nextKnownWay + 1) % kKnownWays;
+        known.folderText = std::move(folderText);
+        known.version = version;
+        known.walk = walk;
     }
     return true;
 }
@@ -344,39 +442,56 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
 
     ForgetKeptFile();  // a lookup comes between GetTempFileNameA and its reopen
     BeginNameLookup();
-    char drive;
-    std::vector<std::string> parts;
-    parts.reserve(8);
-    if (!SplitWinPath(winPath, &drive, parts))
-        return false;
-    std::string resolved = DriveRoot(drive);
-    if (resolved.empty())
-        return false;
-    resolved.reserve(resolved.size() + strlen(winPath) + 16);
-    std::string full;  // only for a caller that asks for it
-    if (fullPath != NULL) {
-        full.reserve(MAX_PATH);
-        full += (char)(drive & ~0x20);
-        full += ':';
+    Walk walk;
+    std::string last;
+    size_t folderLength = KeptFolderLength(winPath, last);
+    bool noComponents = false;
+    if (folderLength != 0) {
+        // A path in a folder: the folders' way is taken as found before, or
+        // walked (in full, to be kept), and then its last component.
+        if (const KnownWay* known = FindKnownWay(winPath, folderLength)) {
+            walk.host = known->walk.host;
+            walk.host.reserve(walk.host.size() + last.size() + 16);
+            if (fullPath != NULL)
+                walk.full = known->walk.full;
+            walk.throughLink = known->walk.throughLink;
+        } else {
+            walk.wantFull = true;
+            if (!WalkFolders(winPath, folderLength, walk, error))
+                return false;
+        }
+        walk.wantFull = fullPath != NULL;
+        if (!WalkComponent(last, true, lookup, walk, error, &lastMissing, &lastPlainFile))
+            return false;
+    } else {
+        char drive;
+        std::vector<std::string> parts;
+        parts.reserve(8);
+        walk.wantFull = fullPath != NULL;
+        if (!SplitWinPath(winPath, &drive, parts) || !StartWalk(drive, walk, strlen(winPath)))
+            return false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (!WalkComponent(parts[i], i + 1 == parts.size(), lookup, walk, error, &lastMissing,
+                               &lastPlainFile))
+                return false;
+        }
+        noComponents = parts.empty();
+        if (noComponents)
+            walk.full += "\\";
     }
-    if (!WalkComponents(parts, lookup, resolved, fullPath != NULL ? &full : NULL, error,
-                        &lastMissing, &lastPlainFile))
-        return false;
-    if (parts.empty())
-        full += "\\";
 
     // "NAME\" names a directory: a file cannot be reached or made that way.
     size_t length = strlen(winPath);
-    if (IsSeparator(winPath[length - 1]) && !parts.empty() && !IsDirectory(resolved)) {
+    if (IsSeparator(winPath[length - 1]) && !noComponents && !IsDirectory(walk.host)) {
         struct stat st;
-        bool loop = sys::Stat(resolved.c_str(), &st) != 0 && errno == ELOOP;
+        bool loop = sys::Stat(walk.host.c_str(), &st) != 0 && errno == ELOOP;
         *error = loop ? ERROR_CANT_RESOLVE_FILENAME : ERROR_INVALID_NAME;
         return false;
     }
 
-    host = std::move(resolved);
+    host = std::move(walk.host);
     if (fullPath != NULL)
-        *fullPath = std::move(full);
+        *fullPath = std::move(walk.full);
     if (missing != NULL)
         *missing = lastMissing;
     if (plainFile != NULL)

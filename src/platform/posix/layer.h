@@ -78,16 +78,30 @@ public:
 
 enum class NameLookup { Found, Missing, NoFolder };
 
+struct FolderIndex;  // the index of one host folder's names
+
 // The name in host folder `dir` that is `ansiName` apart from letter case
 // (its exact spelling, `utf8Name`, first): `onDisk` gets the name as it is on disk,
 // *plainFolder whether it is a folder for certain (not a link, nor of an
 // unknown type) and *plainFile, if given, whether it is a regular file for
 // certain (listed so, not a link). NoFolder when `dir` cannot be listed.
 // `checkIdentity`: `dir` was reached through a link, so it may have been
-// swapped unnoticed.
+// swapped unnoticed. *steady, if given, gets the index that answered when
+// its answer holds with no further check until FolderWaysVersion() changes,
+// else NULL.
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
-                            bool* plainFolder, bool* plainFile = NULL);
+                            bool* plainFolder, bool* plainFile = NULL, FolderIndex** steady = NULL);
+
+// Counts the changes that could make a name found in a steady index lead
+// elsewhere or nowhere: an index dropped, a name removed or filed beside one
+// of the same folding, the drive links changed.
+unsigned long FolderWaysVersion();
+
+// Takes a walk through the steady indexes `way` as made again by this
+// lookup (they count as used now), when FolderWaysVersion() is still
+// `version`; false, touching nothing, when it is not.
+bool UseKnownWay(FolderIndex* const* way, size_t count, unsigned long version);
 
 // The layer's own changes to a folder, for its index.
 void NoteNameAdded(const std::string& hostPath, bool folder);
