@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
@@ -30,18 +30,56 @@ constexpr size_t kCopyBlock = size_t(1) << 20;
 // stay on one thread: starting a thread costs more than it wins there.
 constexpr uint64_t kThreadedLength = uint64_t(2) << 20;
 
-struct CompressedState {
-    SzddHeader header;
-    uint64_t at = SZDD_HEADER_SIZE;  // where the data is read next
-    uint64_t sizeSeen = 0;           // the file's size when it was opened
+// What LZ32 knows of a host descriptor, in a table indexed by it:
+// descriptors are small numbers, each open taking the lowest one free.
+struct LzFile {
+    enum Kind {
+        Unseen,     // LZInit has not looked at it
+        Plain,      // copied whole
+        Compressed  // holds one of LZ32's decompression states
+    } kind = Unseen;
+    SzddHeader header{};
+    uint64_t at = 0;                 // where LZCopy reads next, with pread
+    uint64_t sizeSeen = UINT64_MAX;  // when OpenFile opened it for reading, else unknown
 };
 
 std::mutex g_lock;
-std::map<int, CompressedState> g_compressed;  // by host descriptor
-// Files OpenFile opened for reading: their size when opened, by descriptor.
-std::map<int, uint64_t> g_sizesSeen;
-// Plain files LZInit has seen: where LZCopy reads them next, with pread.
-std::map<int, uint64_t> g_plainAt;
+std::vector<LzFile> g_files;  // by host descriptor
+size_t g_compressedOpen = 0;  // entries of kind Compressed: LZ32's decompression states in use
+
+// The descriptor's entry, the table grown to hold it; g_lock held.
+LzFile& FileEntry(int fd)
+{
+    if ((size_t)fd >= g_files.size())
+        g_files.resize((size_t)fd + 1);
+    return g_files[fd];
+}
+
+// What LZ32 knows of the descriptor, or nothing when it knows nothing;
+// g_lock held.
+LzFile KnownFile(int fd)
+{
+    return (size_t)fd < g_files.size() ? g_files[fd] : LzFile();
+}
+
+// Sets the descriptor's entry, counting the decompression states in use;
+// g_lock held.
+void SetFileEntry(int fd, const LzFile& file)
+{
+    LzFile& entry = FileEntry(fd);
+    g_compressedOpen -= entry.kind == LzFile::Compressed;
+    g_compressedOpen += file.kind == LzFile::Compressed;
+    entry = file;
+}
+
+// A second LZCopy of the same source goes on from `at`, where this one
+// ended, unless the source has been closed or looked at again meanwhile.
+void GoOnFrom(int fd, LzFile::Kind kind, uint64_t at)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if ((size_t)fd < g_files.size() && g_files[fd].kind == kind)
+        g_files[fd].at = at;
+}
 
 int FdOfLzHandle(INT handle)
 {
@@ -56,6 +94,13 @@ int FdOfLzHandleAnyPosition(INT handle)
     if (handle <= 0)
         return -1;
     return layer::FdFromHandleAnyPosition((HANDLE)(UINT_PTR)handle);
+}
+
+// Before a read from the descriptor's position: a rewind SetFilePointer put
+// off is done now.
+void DoPutOffRewind(INT handle)
+{
+    FdOfLzHandle(handle);
 }
 
 // OpenFile records the fully qualified name: `full`, the path as the open
@@ -248,13 +293,12 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
         return HFILE_ERROR;
     }
     {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_compressed.erase(fd);  // a descriptor closed without LZClose, now reused
-        g_plainAt.erase(fd);
+        // Anything known of a descriptor closed without LZClose, now reused, goes.
+        LzFile file;
         if ((style & 3) == OF_READ && !create)
-            g_sizesSeen[fd] = sizeSeen;
-        else
-            g_sizesSeen.erase(fd);
+            file.sizeSeen = sizeSeen;
+        std::lock_guard<std::mutex> guard(g_lock);
+        SetFileEntry(fd, file);
     }
     return (HFILE)(UINT_PTR)layer::HandleFromFd(fd);
 }
@@ -277,20 +321,15 @@ INT InitDecompression(int fd, bool headerMayBeRead)
         SetLastError(layer::ErrorFromErrno(errno));
         return LZERROR_BADINHANDLE;
     }
-    CompressedState state{};
-    state.header = ReadSzddHeader(head, (size_t)got);
+    SzddHeader header = ReadSzddHeader(head, (size_t)got);
     std::lock_guard<std::mutex> guard(g_lock);
-    if (state.header.complete && g_compressed.size() >= kMaxCompressedOpen)
+    if (header.complete && g_compressedOpen >= kMaxCompressedOpen)
         return LZERROR_GLOBALLOC;
-    auto seen = g_sizesSeen.find(fd);
-    state.sizeSeen = seen != g_sizesSeen.end() ? seen->second : UINT64_MAX;
-    if (state.header.complete) {
-        g_compressed[fd] = state;
-        g_plainAt.erase(fd);
-    } else {
-        g_plainAt[fd] = 0;
-        g_compressed.erase(fd);
-    }
+    LzFile file = KnownFile(fd);  // its size seen stays
+    file.kind = header.complete ? LzFile::Compressed : LzFile::Plain;
+    file.header = header;
+    file.at = header.complete ? SZDD_HEADER_SIZE : 0;
+    SetFileEntry(fd, file);
     return 0;
 }
 
@@ -352,60 +391,42 @@ extern "C" LONG WINAPI LZCopy(INT hfSource, INT hfDest)
     if (to < 0)
         return LZERROR_BADOUTHANDLE;
 
-    CompressedState state{};
-    bool compressed;
-    uint64_t sizeSeen = UINT64_MAX;
-    int64_t plainAt = -1;  // from the position: a file LZInit has not seen
+    LzFile file;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        auto found = g_compressed.find(from);
-        compressed = found != g_compressed.end();
-        if (compressed)
-            state = found->second;
-        auto seen = g_sizesSeen.find(from);
-        if (seen != g_sizesSeen.end())
-            sizeSeen = seen->second;
-        auto plain = g_plainAt.find(from);
-        if (plain != g_plainAt.end())
-            plainAt = (int64_t)plain->second;
+        file = KnownFile(from);
     }
-    if (!compressed && plainAt < 0)
-        FdOfLzHandle(hfSource);  // read from its position: a rewind put off is done now
-    if (!compressed) {
-        uint64_t left = sizeSeen;
-        if (plainAt > 0 && sizeSeen != UINT64_MAX)
-            left = sizeSeen > (uint64_t)plainAt ? sizeSeen - (uint64_t)plainAt : 0;
+    if (file.kind != LzFile::Compressed) {
+        // A file LZInit has not seen is read from its position.
+        int64_t plainAt = file.kind == LzFile::Plain ? (int64_t)file.at : -1;
+        if (plainAt < 0)
+            DoPutOffRewind(hfSource);
+        uint64_t left = file.sizeSeen;
+        if (plainAt > 0 && left != UINT64_MAX)
+            left = left > (uint64_t)plainAt ? left - (uint64_t)plainAt : 0;
         Source source{from, plainAt, left};
         LONG copied = CopyPlain(source, to, left);
-        std::lock_guard<std::mutex> guard(g_lock);
-        auto plain = g_plainAt.find(from);
-        if (plainAt >= 0 && plain != g_plainAt.end())
-            plain->second = (uint64_t)source.at;  // a second LZCopy goes on from there
+        if (plainAt >= 0)
+            GoOnFrom(from, LzFile::Plain, (uint64_t)source.at);
         return copied;
     }
-    if (state.header.mode != SZDD_MODE_A)
+    if (file.header.mode != SZDD_MODE_A)
         return LZERROR_READ;
-    uint64_t left = state.sizeSeen > state.at ? state.sizeSeen - state.at : 0;
-    Source source{from, (int64_t)state.at, left};
+    uint64_t left = file.sizeSeen > file.at ? file.sizeSeen - file.at : 0;
+    Source source{from, (int64_t)file.at, left};
     layer::SzddExpandOptions options;
-    options.outputHint = state.header.length;
-    options.inputHint = state.sizeSeen == UINT64_MAX ? 0 : left;
-    options.writerThread = state.header.length >= kThreadedLength;
-    bool reserved = options.writerThread && ReserveRoom(to, state.header.length);
+    options.outputHint = file.header.length;
+    options.inputHint = file.sizeSeen == UINT64_MAX ? 0 : left;
+    options.writerThread = file.header.length >= kThreadedLength;
+    bool reserved = options.writerThread && ReserveRoom(to, file.header.length);
     uint64_t written = 0;
     layer::SzddResult result =
         layer::ExpandSzddData(ReadSource, &source, WriteFd, &to, &written, options);
     // Data that ended before the header's length leaves no reserved room
     // behind the file's end.
-    if (reserved && written < state.header.length)
+    if (reserved && written < file.header.length)
         sys::Ftruncate(to, (off_t)written);
-    {
-        // A second LZCopy of the same handle goes on from where this one ended.
-        std::lock_guard<std::mutex> guard(g_lock);
-        auto found = g_compressed.find(from);
-        if (found != g_compressed.end())
-            found->second.at = (uint64_t)source.at;
-    }
+    GoOnFrom(from, LzFile::Compressed, (uint64_t)source.at);
     switch (result) {
     case layer::SzddResult::Ok: return ByteCount(written);
     case layer::SzddResult::WriteFailed: return LZERROR_WRITE;
@@ -424,9 +445,7 @@ extern "C" void WINAPI LZClose(INT hFile)
         return;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        g_compressed.erase(fd);
-        g_sizesSeen.erase(fd);
-        g_plainAt.erase(fd);
+        SetFileEntry(fd, LzFile());
     }
     CloseHandle((HANDLE)(UINT_PTR)hFile);
 }
