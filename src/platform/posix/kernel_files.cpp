@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -37,7 +38,7 @@ std::vector<Position> g_openFiles;
 // them), means nothing could have changed them since, nor could the program
 // have learnt that anything did. LZInit takes its header from them.
 struct HeaderRead {
-    int fd = -1;
+    std::atomic<int> fd{-1};  // forgotten at every lookup, by a store without the lock
     unsigned long calls = 0;
     uint8_t bytes[SZDD_HEADER_SIZE];
 };
@@ -46,16 +47,6 @@ HeaderRead g_headerRead;
 bool StatHost(const std::string& host, struct stat& st)
 {
     return sys::Stat(host.c_str(), &st) == 0;
-}
-
-// The descriptor is being closed: its handle is no longer valid.
-void ForgetFd(int fd)
-{
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    if ((size_t)fd < g_openFiles.size())
-        g_openFiles[fd] = Position();
-    if (g_headerRead.fd == fd)
-        g_headerRead.fd = -1;
 }
 
 void RememberHeaderRead(int fd, const void* bytes)
@@ -80,7 +71,6 @@ bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE])
 
 void ForgetHeaderRead()
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
     g_headerRead.fd = -1;
 }
 
@@ -327,6 +317,21 @@ int FdFromHandleAnyPosition(HANDLE handle)
     return FindOpenFile(handle, &fd) != NULL ? fd : -1;
 }
 
+// The handle is being closed: no longer valid from now on. Its descriptor,
+// or -1 when it is not an open file handle.
+static int ForgetHandle(HANDLE handle)
+{
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    int fd = -1;
+    Position* position = FindOpenFile(handle, &fd);
+    if (position == NULL)
+        return -1;
+    *position = Position();
+    if (g_headerRead.fd == fd)
+        g_headerRead.fd = -1;
+    return fd;
+}
+
 // Puts off the rewind of an open file handle's descriptor; false for a
 // handle that is not one.
 static bool PutOffRewind(HANDLE handle)
@@ -508,14 +513,13 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
 // handle.
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
-    int fd = layer::FdFromHandleAnyPosition(hObject);
+    int fd = layer::ForgetHandle(hObject);
     if (fd < 0 && layer::CloseSyncHandle(hObject))
         return TRUE;
     if (fd < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    layer::ForgetFd(fd);
     if (!layer::KeepUnnamedAtClose(fd))  // a temporary file not yet named stays ours
         sys::Close(fd);
     return TRUE;
