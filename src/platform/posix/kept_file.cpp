@@ -18,7 +18,10 @@ namespace layer {
 namespace {
 
 struct KeptFile {
-    int fd = -1;
+    // Set under the lock, also read without it by the calls that have
+    // nothing to do when no file, or another file, is kept: a lookup asks at
+    // every path.
+    std::atomic<int> fd{-1};
     std::string winPath;
     std::string fullPath;
     std::string unnamedHost;  // empty once the file has its name
@@ -123,6 +126,8 @@ void KeepCreatedFile(int fd, LPCSTR winPath, const std::string& fullPath,
 
 int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
 {
+    if (g_kept.fd < 0)
+        return -1;
     std::lock_guard<std::mutex> guard(g_keptLock);
     if (g_kept.fd < 0 || g_kept.used || g_kept.winPath != winPath)
         return -1;
@@ -141,13 +146,15 @@ int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
 void ForgetKeptFile()
 {
     ForgetHeaderRead();  // anything could have changed it, and be known to have
+    if (g_kept.fd < 0)
+        return;
     std::lock_guard<std::mutex> guard(g_keptLock);
     EndKeptFile();
 }
 
 void HoldHandleAgainstChange(int fd, bool denyWriting, bool denyDeleting)
 {
-    {
+    if (g_kept.fd == fd) {
         std::lock_guard<std::mutex> guard(g_keptLock);
         if (g_kept.fd == fd && g_kept.handleOpen && !g_kept.unnamedHost.empty()) {
             g_kept.denyWriting = denyWriting;
@@ -160,6 +167,8 @@ void HoldHandleAgainstChange(int fd, bool denyWriting, bool denyDeleting)
 
 bool KeepUnnamedAtClose(int fd)
 {
+    if (g_kept.fd != fd)
+        return false;
     std::lock_guard<std::mutex> guard(g_keptLock);
     if (g_kept.fd != fd || !g_kept.handleOpen)
         return false;
@@ -171,6 +180,8 @@ bool KeepUnnamedAtClose(int fd)
 
 int TakeUnnamedFile(LPCSTR winPath, std::string* host)
 {
+    if (g_kept.fd < 0)
+        return -1;
     std::lock_guard<std::mutex> guard(g_keptLock);
     if (g_kept.fd < 0 || g_kept.unnamedHost.empty() || g_kept.handleOpen ||
         g_kept.winPath != winPath)
