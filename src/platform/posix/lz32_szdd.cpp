@@ -192,7 +192,7 @@ public:
 
 private:
     bool Refill();
-    bool Flush();
+    bool Flush(bool more);
     void DecodeGroupsFast();
     bool DecodeGroupChecked();  // false when the input ended inside the group
     uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
@@ -250,21 +250,23 @@ bool Expander::Refill()
     return !readFailed_;
 }
 
-// Writes the block's output and keeps its last 4 KiB in front of the block
-// decoded next: the same block, or with a writer thread the next one, while
-// this one is written.
-bool Expander::Flush()
+// Writes the block's output and, when decoding goes on (`more`), keeps its
+// last 4 KiB in front of the block decoded next: the same block, or with a
+// writer thread the next one, while this one is written.
+bool Expander::Flush(bool more)
 {
     size_t produced = (size_t)(o_ - base_);
     if (writer_) {
         if (!writer_->Hand(base_, produced))
             return false;
         current_ = (current_ + 1) % blocks_;
-        memcpy(out_[current_], o_ - kWindow, kWindow);
+        if (more)
+            memcpy(out_[current_], o_ - kWindow, kWindow);
     } else {
         if (produced > 0 && !write_(writeContext_, base_, produced))
             return false;
-        memmove(out_[current_], o_ - kWindow, kWindow);
+        if (more)
+            memmove(out_[current_], o_ - kWindow, kWindow);
     }
     flushed_ += produced;
     base_ = out_[current_] + kWindow;
@@ -432,7 +434,7 @@ SzddResult Expander::Run(uint64_t* written, const SzddExpandOptions& options)
 
     SzddResult result = SzddResult::Ok;
     for (;;) {
-        if ((size_t)(blockEnd_ - o_) < kGroupOut && !Flush()) {
+        if ((size_t)(blockEnd_ - o_) < kGroupOut && !Flush(true)) {
             result = SzddResult::WriteFailed;
             break;
         }
@@ -448,7 +450,7 @@ SzddResult Expander::Run(uint64_t* written, const SzddExpandOptions& options)
             break;
         }
     }
-    if (result != SzddResult::WriteFailed && !Flush())
+    if (result != SzddResult::WriteFailed && !Flush(false))
         result = SzddResult::WriteFailed;
     if (writer_ && !writer_->Finish())
         result = SzddResult::WriteFailed;
