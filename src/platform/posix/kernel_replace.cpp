@@ -82,9 +82,12 @@ bool MakeUnnamed(LPCSTR winPath)
         !layer::ToHostPath(winPath, layer::Lookup::MayCreate, host, &error, &full, &missing) ||
         !missing)
         return false;
+    // The folder's path is the host path cut at its last slash, for the
+    // open only: no copy of it.
     size_t slash = host.find_last_of('/');
-    std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
-    int fd = sys::Open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    host[slash] = '\0';
+    int fd = sys::Open(slash == 0 ? "/" : host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    host[slash] = '/';
     if (fd < 0)
         return false;  // EOPNOTSUPP, EISDIR (an old kernel), or a failure the named create tells
     layer::KeepCreatedFile(fd, winPath, full, host);

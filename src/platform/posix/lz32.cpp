@@ -25,6 +25,7 @@ namespace {
 
 constexpr size_t kMaxCompressedOpen = 16;  // LZ32's table of decompression states
 constexpr size_t kCopyBlock = size_t(1) << 20;
+constexpr size_t kSmallCopyBlock = size_t(16) << 10;  // copied through the stack
 // From this length on, a compressed file is written on a second thread while
 // it is decoded, into room reserved for the whole of it first. Smaller ones
 // stay on one thread: starting a thread costs more than it wins there.
@@ -116,9 +117,9 @@ void FillOfStruct(LPOFSTRUCT record, LPCSTR path, const std::string& full, DWORD
         record->fFixedDisk = 1;
     }
     record->nErrCode = (WORD)error;
-    std::string name = full.empty() ? std::string(path) : full;
-    size_t size = name.size() < OFS_MAXPATHNAME - 1 ? name.size() : OFS_MAXPATHNAME - 1;
-    memcpy(record->szPathName, name.data(), size);
+    const char* name = full.empty() ? path : full.c_str();
+    size_t size = strnlen(name, OFS_MAXPATHNAME - 1);
+    memcpy(record->szPathName, name, size);
     record->szPathName[size] = '\0';
 }
 
@@ -219,19 +220,25 @@ LONG ByteCount(uint64_t count)
 // Copies the source to its end.
 LONG CopyPlain(Source& source, int to, uint64_t sizeSeen)
 {
-    // A block no larger than the file needs (and its extra byte).
+    // A block no larger than the file needs (and its extra byte); a small
+    // one on the stack, no allocation.
     size_t blockSize = sizeSeen < kCopyBlock ? (size_t)sizeSeen + 1 : kCopyBlock;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
-    if (!block)
-        return LZERROR_GLOBALLOC;
+    uint8_t small[kSmallCopyBlock];
+    std::unique_ptr<uint8_t[]> large;
+    if (blockSize > sizeof(small)) {
+        large.reset(new (std::nothrow) uint8_t[blockSize]);
+        if (!large)
+            return LZERROR_GLOBALLOC;
+    }
+    uint8_t* block = large ? large.get() : small;
     uint64_t total = 0;
     for (;;) {
-        long got = ReadSource(&source, block.get(), blockSize);
+        long got = ReadSource(&source, block, blockSize);
         if (got < 0)
             return LZERROR_READ;
         if (got == 0)
             return ByteCount(total);
-        if (!WriteFd(&to, block.get(), (size_t)got))
+        if (!WriteFd(&to, block, (size_t)got))
             return LZERROR_WRITE;
         total += (uint64_t)got;
     }
