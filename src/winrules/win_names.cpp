@@ -1,5 +1,7 @@
 #include "winrules/win_names.h"
 
+#include <string.h>
+
 namespace {
 
 // Code points of 0x80-0x9F; the undefined bytes map to themselves.
@@ -8,47 +10,36 @@ const unsigned short kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-size_t Length(const char* text)
-{
-    size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
-
-// Whether what follows a device's letters ends the name as Windows reads
-// it: blanks, then the end or a dot.
-bool EndsDeviceName(const char* rest)
-{
-    while (*rest == ' ')
-        ++rest;
-    return *rest == '\0' || *rest == '.';
-}
-
 bool IsPortNumber(unsigned char c)
 {
     return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
 }
 
-// Whether `name` starts with `device` (capitals), ignoring ASCII letter
-// case; *rest is what follows.
-bool StartsWithDevice(const char* name, const char* device, const char** rest)
+// Whether `name` starts with the letters of `device` (capitals), in any
+// ASCII letter case.
+bool SpellsDevice(const char* name, const char* device)
 {
-    size_t i = 0;
-    while (device[i] != '\0' && UpperAscii(name[i]) == device[i])
-        ++i;
-    *rest = name + i;
-    return device[i] == '\0';
+    for (; *device != '\0'; ++name, ++device)
+        if (UpperAscii(*name) != *device)
+            return false;
+    return true;
 }
 
-}  // namespace
-
-char UpperAscii(char c)
+// The length of what Windows reads of a name as a device's: up to its first
+// dot, trailing blanks dropped; 0 once it is past 7, the longest device's.
+size_t DeviceBaseLength(const char* name)
 {
-    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+    size_t length = 0;
+    for (size_t i = 0; name[i] != '\0' && name[i] != '.'; ++i) {
+        if (name[i] != ' ')
+            length = i + 1;
+        if (length > 7)
+            return 0;
+    }
+    return length;
 }
 
-unsigned char UpperWindows1252(unsigned char c)
+constexpr unsigned char CapitalOf(unsigned char c)
 {
     switch (c) {
     case 0x9A: return 0x8A;
@@ -59,8 +50,39 @@ unsigned char UpperWindows1252(unsigned char c)
     }
     if (c >= 0xE0 && c != 0xF7)
         return (unsigned char)(c - 0x20);
-    return (unsigned char)UpperAscii((char)c);
+    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 'a' + 'A') : c;
 }
+
+constexpr bool IsForbiddenInName(unsigned char c)
+{
+    switch (c) {
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*': return true;
+    default: return c < 0x20;
+    }
+}
+
+constexpr Windows1252Bytes TabulateBytes()
+{
+    Windows1252Bytes bytes{};
+    for (int c = 0; c < 256; ++c) {
+        bytes.upper[c] = CapitalOf((unsigned char)c);
+        bytes.forbiddenInName[c] = IsForbiddenInName((unsigned char)c);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Filled in by the compiler: no code runs to set it up.
+constexpr Windows1252Bytes kWindows1252Bytes = TabulateBytes();
 
 bool SameWindowsName(const char* a, const char* b)
 {
@@ -135,26 +157,8 @@ int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
     return (int)count;
 }
 
-bool IsForbiddenNameChar(unsigned char c)
-{
-    switch (c) {
-    case '<':
-    case '>':
-    case ':':
-    case '"':
-    case '/':
-    case '\\':
-    case '|':
-    case '?':
-    case '*': return true;
-    default: return c < 0x20;
-    }
-}
-
 bool IsWindowsDeviceName(const char* name)
 {
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    static const char* const kPorts[] = {"COM", "LPT"};
     switch (UpperAscii(name[0])) {
     case 'A':
     case 'C':
@@ -163,15 +167,17 @@ bool IsWindowsDeviceName(const char* name)
     case 'P': break;
     default: return false;  // no device starts so: most names are told at once
     }
-    const char* rest;
-    for (const char* device : kDevices)
-        if (StartsWithDevice(name, device, &rest) && EndsDeviceName(rest))
-            return true;
-    for (const char* port : kPorts)
-        if (StartsWithDevice(name, port, &rest) && IsPortNumber((unsigned char)rest[0]) &&
-            EndsDeviceName(rest + 1))
-            return true;
-    return false;
+    switch (DeviceBaseLength(name)) {
+    case 3:
+        return SpellsDevice(name, "CON") || SpellsDevice(name, "PRN") ||
+               SpellsDevice(name, "AUX") || SpellsDevice(name, "NUL");
+    case 4:
+        return (SpellsDevice(name, "COM") || SpellsDevice(name, "LPT")) &&
+               IsPortNumber((unsigned char)name[3]);
+    case 6: return SpellsDevice(name, "CONIN$");
+    case 7: return SpellsDevice(name, "CONOUT$");
+    default: return false;
+    }
 }
 
 size_t TrimmedNameLength(const char* name, size_t length)
@@ -183,8 +189,8 @@ size_t TrimmedNameLength(const char* name, size_t length)
 
 int JoinWindowsPath(char* out, size_t outSize, const char* directory, const char* name)
 {
-    size_t directoryLength = Length(directory);
-    size_t nameLength = Length(name);
+    size_t directoryLength = strlen(directory);
+    size_t nameLength = strlen(name);
     size_t separator =
         (directoryLength > 0 && nameLength > 0 && directory[directoryLength - 1] != '\\') ? 1 : 0;
     if (directoryLength + separator + nameLength >= outSize) {
@@ -192,13 +198,10 @@ int JoinWindowsPath(char* out, size_t outSize, const char* directory, const char
             out[0] = '\0';
         return 0;
     }
-    char* p = out;
-    for (size_t i = 0; i < directoryLength; ++i)
-        *p++ = directory[i];
+    memcpy(out, directory, directoryLength);
     if (separator)
-        *p++ = '\\';
-    for (size_t i = 0; i < nameLength; ++i)
-        *p++ = name[i];
-    *p = '\0';
+        out[directoryLength] = '\\';
+    memcpy(out + directoryLength + separator, name, nameLength);
+    out[directoryLength + separator + nameLength] = '\0';
     return 1;
 }

@@ -1,6 +1,8 @@
 // Windows' rules for file names, in one place for the tool, its native layer
 // and the tools beside it. Plain bytes of the ANSI code page, Windows-1252; no
-// platform call and no C run-time call, so that anything may include it.
+// platform call and of the C run-time only memcpy and strlen, which even the
+// Windows programs without one have (src/platform/win32/no_crt.cpp), so that
+// anything may include it.
 // Predicates answer bool; the one operation that can fail, joining, answers
 // an int, non-zero for success.
 #ifndef LSTINST_WIN_NAMES_H
@@ -8,15 +10,30 @@
 
 #include <stddef.h>
 
+// What each byte of the page is, worked out once from the rules in
+// win_names.cpp: the per-character questions below are asked of every
+// character of every path, so they read this table inline.
+struct Windows1252Bytes {
+    unsigned char upper[256];   // UpperWindows1252
+    bool forbiddenInName[256];  // IsForbiddenNameChar
+};
+extern const Windows1252Bytes kWindows1252Bytes;
+
 // a-z to A-Z; every other byte as it is.
-char UpperAscii(char c);
+inline char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
 
 // The capital of a byte in Windows-1252, as CharUpperA and Windows' file
 // systems fold letters: ASCII, the accented letters 0xE0-0xFE but the
 // division sign 0xF7, and the four whose capitals lie in 0x80-0x9F
 // (s-caron, oe, z-caron, y-diaeresis). Bytes without a capital in the page
 // (micro sign, sharp s) stay.
-unsigned char UpperWindows1252(unsigned char c);
+inline unsigned char UpperWindows1252(unsigned char c)
+{
+    return kWindows1252Bytes.upper[c];
+}
 
 // Whether two names are one file on Windows' case-blind file systems: each
 // byte compared after UpperWindows1252.
@@ -42,7 +59,10 @@ int Utf8ToWindows1252(const char* utf8, size_t length, int* byte);
 
 // The bytes a file name may not hold: control characters 0x01-0x1F (and
 // the NUL that ends it) and < > : " / \ | ? *.
-bool IsForbiddenNameChar(unsigned char c);
+inline bool IsForbiddenNameChar(unsigned char c)
+{
+    return kWindows1252Bytes.forbiddenInName[c];
+}
 
 // Whether Windows opens a device in place of a file named `name` (one
 // component, in any folder): CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or

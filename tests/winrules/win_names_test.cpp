@@ -136,6 +136,15 @@ TEST(IsForbiddenNameChar, ControlsAndTheNineMarks)
         EXPECT_FALSE(IsForbiddenNameChar(c)) << (unsigned)c;
 }
 
+TEST(IsForbiddenNameChar, EveryByteOfThePage)
+{
+    const std::string marks = "<>:\"/\\|?*";
+    for (unsigned c = 0; c < 256; ++c) {
+        bool forbidden = c < 0x20 || marks.find((char)c) != std::string::npos;
+        EXPECT_EQ(IsForbiddenNameChar((unsigned char)c), forbidden) << std::hex << c;
+    }
+}
+
 TEST(TrimmedNameLength, TrailingDotsAndBlanksGo)
 {
     struct Case {
