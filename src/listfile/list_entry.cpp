@@ -12,8 +12,7 @@ static int StoreToken(LPSTR field, int width, LPCSTR start, LPCSTR end)
 {
     if (end - start > width - 1)
         return 0;
-    for (LPCSTR p = start; p < end; ++p)
-        *field++ = *p;
+    CopyMemory(field, start, end - start);
     return 1;
 }
 

@@ -65,6 +65,31 @@ static int GetTextChar(ListFile& list)
     return c;
 }
 
+// CR, LF and Ctrl-Z, the bytes text mode does not pass as they are; told
+// apart from the rest by one test, as all three are controls.
+static int IsTextModeControl(BYTE c)
+{
+    return c < 0x20 && (c == '\r' || c == '\n' || c == CTRL_Z);
+}
+
+// Copies the bytes text mode passes as they are from the block into `line`,
+// from `length` up to `limit`, counting them as GetTextChar does; returns the
+// new length. Most of a line goes this way, without a call per character.
+static int TakePlainBytes(ListFile& list, CHAR* line, int length, int limit)
+{
+    const BYTE* from = list.block + list.blockPos;
+    DWORD most = list.blockLength - list.blockPos;
+    if (most > (DWORD)(limit - length))
+        most = (DWORD)(limit - length);
+    DWORD count = 0;
+    while (count < most && !IsTextModeControl(from[count]))
+        ++count;
+    CopyMemory(line + length, from, count);
+    list.blockPos += count;
+    list.consumed += count;
+    return length + (int)count;
+}
+
 int ReadListLine(ListFile& list, CHAR (&line)[MAX_PATH])
 {
     for (;;) {
@@ -74,7 +99,10 @@ int ReadListLine(ListFile& list, CHAR (&line)[MAX_PATH])
 
         list.pieceLine = list.nextLine;
         int length = 0;
-        while (length < MAX_PATH - 1) {
+        for (;;) {
+            length = TakePlainBytes(list, line, length, MAX_PATH - 1);
+            if (length == MAX_PATH - 1)
+                break;
             int c = GetTextChar(list);
             if (c == TEXT_END)
                 break;

@@ -117,6 +117,11 @@ TEST_F(ListFileReading, BlockBoundaries)
         EXPECT_EQ(ReadAll(filler + Repeat('p', length - 1) + "\n\x1aNEXT\n"), ctrlZ)
             << "Ctrl-Z at " << offset;
     }
+    // A long line across the block's end still comes in pieces of 259.
+    Lines pieces = fillerLines;
+    pieces.push_back(Repeat('q', 259));
+    pieces.push_back(Repeat('q', 41));
+    EXPECT_EQ(ReadAll(filler + Repeat('q', 300) + "\n"), pieces);
 }
 
 TEST_F(ListFileReading, OpensWhileAnotherHandleWritesTheFile)

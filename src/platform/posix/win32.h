@@ -52,6 +52,7 @@ typedef INT_PTR (*FARPROC)(void);
 #define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
 #define ZeroMemory(dest, len) memset((dest), 0, (len))
+#define CopyMemory(dest, src, len) memcpy((dest), (src), (len))
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(INT_PTR)-1)
 
