@@ -36,15 +36,14 @@ LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
     return JoinPath(out, base, name);
 }
 
-// Last occurrence of byte `c` in `text`, or NULL.
+// Last occurrence of byte `c` in `text`, or NULL. Sought from the end: the
+// byte sought usually starts a path's short last part.
 static LPCSTR FindLast(LPCSTR text, CHAR c)
 {
-    LPCSTR last = NULL;
-    for (LPCSTR p = text; *p != '\0'; ++p) {
-        if (*p == c)
-            last = p;
-    }
-    return last;
+    for (LPCSTR p = text + lstrlenA(text); p != text;)
+        if (*--p == c)
+            return p;
+    return NULL;
 }
 
 LPSTR SplitPath(CHAR (&out)[MAX_PATH], LPCSTR path, int selector)
