@@ -242,9 +242,35 @@ TEST(PlatformDevices, DeviceNamesAsWindowsHasThem)
         {"LPT0", kOnWine ? "a file; read" : "refused, error 2; not found"},
         {"CONSOLE", "a file; read"},
         {"COM10", "a file; read"},
+        {"./NUL", "takes the data; not found"},  // a slash separates as a backslash does
+        {"./CON.TXT", "refused, error 6; not found"},
+        {"./NULL", "a file; read"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(DeviceOutcome(dir, row.name), row.outcome) << row.name;
+}
+
+// A device name right after a drive's colon, in that drive's current folder.
+TEST(PlatformDevices, DeviceNameAfterADrivesColon)
+{
+    struct Row {
+        const char* path;
+        const char* windows;
+    } rows[] = {
+        {"C:NUL", "opened"},
+        {"C:nul.txt", "opened"},
+        {"C:CON", "error 6"},
+        {"C:PRN.TXT", "error 2"},
+    };
+    for (const Row& row : rows) {
+        HANDLE file = CreateFileA(row.path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        std::string answer =
+            file != INVALID_HANDLE_VALUE ? "opened" : "error " + std::to_string(GetLastError());
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        EXPECT_EQ(answer, row.windows) << row.path;
+    }
 }
 
 // CopyFileA, DeleteFileA and MoveFileExA with device names, as Wine answers

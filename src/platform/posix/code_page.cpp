@@ -1,5 +1,6 @@
 // The ANSI code page of the native layer: Windows-1252, as on a US or
 // Western European Windows. Names on disk and text in logs are UTF-8.
+#include <stdint.h>
 #include <string.h>
 
 #include "platform/posix/layer.h"
@@ -7,13 +8,20 @@
 
 namespace layer {
 
+// Eight bytes at a time, as names are checked on every lookup: ASCII is
+// every byte's high bit clear.
 bool IsAscii(const char* text, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
-        if ((unsigned char)text[i] >= 0x80)
-            return false;
+    uint64_t highBits = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, sizeof(word));
+        highBits |= word;
     }
-    return true;
+    for (; i < length; ++i)
+        highBits |= (unsigned char)text[i];
+    return (highBits & 0x8080808080808080ull) == 0;
 }
 
 // ASCII is spelled alike in both, and most names are ASCII: copied whole.

@@ -27,14 +27,24 @@ std::string DeviceBase(const char* name)
     return base;
 }
 
+// What follows the path's last backslash or slash, or the colon of a drive
+// letter ("C:NUL"). A slash that counts comes after the last backslash, so
+// the second search starts there.
+const char* LastComponent(const char* winPath)
+{
+    const char* name = winPath[0] != '\0' && winPath[1] == ':' ? winPath + 2 : winPath;
+    if (const char* backslash = strrchr(name, '\\'))
+        name = backslash + 1;
+    if (const char* slash = strrchr(name, '/'))
+        name = slash + 1;
+    return name;
+}
+
 }  // namespace
 
 Device DeviceOfName(LPCSTR winPath)
 {
-    const char* name = winPath;
-    for (const char* p = winPath; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/' || (p == winPath + 1 && *p == ':'))
-            name = p + 1;
+    const char* name = LastComponent(winPath);
     if (!IsWindowsDeviceName(name))
         return Device::None;
     std::string base = DeviceBase(name);
