@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <vector>
 
 #include "platform/posix/layer.h"
 #include "winrules/szdd_header.h"
@@ -18,20 +17,51 @@
 namespace layer {
 namespace {
 
-std::mutex g_handleLock;
-// Where an open file handle's position is known to be at the first byte:
-// SetFilePointer's rewind is put off until a use that depends on the
-// position, so that a file rewound only to be read with pread (LZ32's) costs
-// no seek; and a handle no use has moved since its open is there too.
-struct Position {
-    bool open = false;    // the descriptor is an open file handle's
-    bool rewind = false;  // a rewind still to be done
-    bool atStart = true;  // not moved since the open
+// The state of an open file handle, by descriptor, in one atomic byte:
+// whether its position is known to be at the first byte. SetFilePointer's
+// rewind is put off until a use that depends on the position, so that a
+// file rewound only to be read with pread (LZ32's) costs no seek; and a
+// handle no use has moved since its open is there too.
+enum : uint8_t {
+    kOpen = 1,     // the descriptor is an open file handle's
+    kRewind = 2,   // a rewind still to be done
+    kAtStart = 4,  // not moved since the open
 };
-// Open file handles' positions, by descriptor: descriptors are small
-// numbers, each open taking the lowest one free.
-std::vector<Position> g_openFiles;
+// The states, in blocks made as descriptors reach them and then never moved
+// nor freed, so that a handle's lookup, several for each file, takes no
+// lock. Block b holds twice as many as block b - 1, from descriptor
+// kFirstBlock * (2^b - 1) on: descriptors are small numbers, each open
+// taking the lowest one free, so the first block serves nearly every
+// process; 32 blocks hold any descriptor.
+constexpr size_t kFirstBlock = 1024;
+std::atomic<std::atomic<uint8_t>*> g_stateBlocks[32];
+std::mutex g_blockLock;  // held to make a block
 
+// Block `block` of the states, made now unless another thread has made it.
+std::atomic<uint8_t>* MakeStateBlock(int block)
+{
+    std::lock_guard<std::mutex> guard(g_blockLock);
+    std::atomic<uint8_t>* states = g_stateBlocks[block].load();
+    if (states == NULL) {
+        states = new std::atomic<uint8_t>[kFirstBlock << block]();  // all closed
+        g_stateBlocks[block].store(states, std::memory_order_release);
+    }
+    return states;
+}
+
+// The state of descriptor `fd`: with `make`, its block made if need be;
+// else NULL when no handle has had it.
+inline std::atomic<uint8_t>* StateOf(int fd, bool make)
+{
+    int block = 63 - __builtin_clzll((size_t)fd / kFirstBlock + 1);
+    std::atomic<uint8_t>* states = g_stateBlocks[block].load(std::memory_order_acquire);
+    if (states == NULL && make)
+        states = MakeStateBlock(block);
+    size_t first = kFirstBlock * (((size_t)1 << block) - 1);
+    return states != NULL ? &states[(size_t)fd - first] : NULL;
+}
+
+std::mutex g_headerLock;
 // The first bytes of a file, as the last ReadFile from its first byte gave
 // them, and the layer's count of system calls right after it: the same
 // count later, with no box, prompt, wait or lookup between (each forgets
@@ -51,7 +81,7 @@ bool StatHost(const std::string& host, struct stat& st)
 
 void RememberHeaderRead(int fd, const void* bytes)
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
+    std::lock_guard<std::mutex> guard(g_headerLock);
     g_headerRead.fd = fd;
     memcpy(g_headerRead.bytes, bytes, SZDD_HEADER_SIZE);
     g_headerRead.calls = sys::ReturnedCalls();
@@ -61,7 +91,7 @@ void RememberHeaderRead(int fd, const void* bytes)
 
 bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE])
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
+    std::lock_guard<std::mutex> guard(g_headerLock);
     if (!sys::OnlyLayerCalls() || g_headerRead.fd != fd ||
         g_headerRead.calls != sys::ReturnedCalls())
         return false;
@@ -278,57 +308,64 @@ int OpenWinFile(LPCSTR winPath, Open mode, DWORD* error, std::string* fullPath)
 // descriptor is ever a null or invalid handle value.
 HANDLE HandleFromFd(int fd)
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    if ((size_t)fd >= g_openFiles.size())
-        g_openFiles.resize((size_t)fd + 1);
-    g_openFiles[fd] = Position{true, false, true};  // a descriptor just opened, at its first byte
+    StateOf(fd, true)->store(kOpen | kAtStart);  // a descriptor just opened, at its first byte
     return (HANDLE)(UINT_PTR)((fd + 1) * 4);
 }
 
-// The handle's entry, or NULL; g_handleLock held.
-static Position* FindOpenFile(HANDLE handle, int* fd)
+// The state of an open file handle, its descriptor in *fd; NULL for a
+// handle that is not one.
+static std::atomic<uint8_t>* OpenFileState(HANDLE handle, int* fd)
 {
     UINT_PTR value = (UINT_PTR)handle;
     if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
         return NULL;
     *fd = (int)(value / 4) - 1;
-    return (size_t)*fd < g_openFiles.size() && g_openFiles[*fd].open ? &g_openFiles[*fd] : NULL;
+    std::atomic<uint8_t>* state = StateOf(*fd, false);
+    return state != NULL && (state->load() & kOpen) != 0 ? state : NULL;
 }
 
+// Changes an open file handle's state to its flags of `keep` and those of
+// `set`, in one step. The state before, or 0 for a handle that is not an
+// open file's (left as it is).
+static uint8_t ChangeState(HANDLE handle, int* fd, uint8_t keep, uint8_t set)
+{
+    std::atomic<uint8_t>* state = OpenFileState(handle, fd);
+    uint8_t was = state != NULL ? state->load() : 0;
+    while ((was & kOpen) != 0 && !state->compare_exchange_weak(was, (uint8_t)((was & keep) | set)))
+        continue;  // another thread changed it meanwhile: again, from what it made
+    return (was & kOpen) != 0 ? was : 0;
+}
+
+// The put-off rewind is done once the state says it is not due: two threads
+// that use one handle's position at once race on it, as on Windows.
 int FdFromHandle(HANDLE handle, bool* fromStart)
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
     int fd = -1;
-    Position* position = FindOpenFile(handle, &fd);
-    if (position == NULL)
+    uint8_t was = ChangeState(handle, &fd, 0, kOpen);  // the caller may move it
+    if (was == 0)
         return -1;
     if (fromStart != NULL)
-        *fromStart = position->rewind || position->atStart;
-    if (position->rewind)
-        sys::Lseek(fd, 0, SEEK_SET);           // cannot fail: a file or a device, at 0
-    *position = Position{true, false, false};  // the caller may move it
+        *fromStart = (was & (kRewind | kAtStart)) != 0;
+    if (was & kRewind)
+        sys::Lseek(fd, 0, SEEK_SET);  // cannot fail: a file or a device, at 0
     return fd;
 }
 
 int FdFromHandleAnyPosition(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
     int fd = -1;
-    return FindOpenFile(handle, &fd) != NULL ? fd : -1;
+    return OpenFileState(handle, &fd) != NULL ? fd : -1;
 }
 
 // The handle is being closed: no longer valid from now on. Its descriptor,
 // or -1 when it is not an open file handle.
 static int ForgetHandle(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
     int fd = -1;
-    Position* position = FindOpenFile(handle, &fd);
-    if (position == NULL)
+    if (ChangeState(handle, &fd, 0, 0) == 0)
         return -1;
-    *position = Position();
-    if (g_headerRead.fd == fd)
-        g_headerRead.fd = -1;
+    int headerFd = fd;
+    g_headerRead.fd.compare_exchange_strong(headerFd, -1);
     return fd;
 }
 
@@ -336,12 +373,8 @@ static int ForgetHandle(HANDLE handle)
 // handle that is not one.
 static bool PutOffRewind(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(g_handleLock);
     int fd = -1;
-    Position* position = FindOpenFile(handle, &fd);
-    if (position != NULL)
-        position->rewind = true;
-    return position != NULL;
+    return ChangeState(handle, &fd, 0xFF, kRewind) != 0;
 }
 
 static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
