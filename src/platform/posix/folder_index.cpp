@@ -27,8 +27,11 @@
 // that is removed or renamed drops every index below. A folder reached
 // through a symbolic link (a drive's root always is) may be swapped without
 // its parent knowing, so it is checked to be the same folder (device and
-// inode) once per lookup. A few indexes are kept, the least recently used
-// dropped first, a folder's indexes below it with it.
+// inode) once per lookup, unless the way to it is watched: a drive's root
+// whose link and every folder above its target are watched needs no check,
+// and a path on that drive is then spelled from the target itself. A few
+// indexes are kept, the least recently used dropped first, a folder's
+// indexes below it with it.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -85,6 +88,14 @@ std::atomic<unsigned long> g_waysVersion{0};  // changed under g_lock, read by a
 std::vector<std::unique_ptr<FolderIndex>> g_indexes;
 std::set<int> g_aboveWatches;  // the folders above the drives' targets
 std::vector<LookedUp> g_lookedUp;
+
+// Where each drive's paths start, as DriveWalkRoot found it.
+struct DriveStart {
+    std::string root;  // the drive's root, a link or a folder
+    std::string start;
+    unsigned long version = 0;  // g_drivesVersion then; 0 for never found
+};
+DriveStart g_driveStarts[26];
 
 // What the last read of the notices left: whether it emptied the queue, and
 // sys::ReturnedCalls() with its own reads.
@@ -367,6 +378,8 @@ void ForgetNoticesInChild()
     g_indexes.clear();  // their watches are the parent's
     g_aboveWatches.clear();
     g_lookedUp.clear();
+    for (DriveStart& drive : g_driveStarts)
+        drive = DriveStart();
     DrivesChanged();
     g_lock.unlock();
 }
@@ -452,8 +465,9 @@ std::string CleanPath(const std::string& path)
 // nothing can change where it leads without a notice: the drives' folder is
 // watched and reached through no link, the root's link leads through no
 // other link, and every folder above its target is watched for being moved
-// or removed (the target itself is, by its own index).
-bool WatchWayToDrive(const std::string& dir)
+// or removed (the target itself is, by its own index). *target, if given,
+// gets the folder the root leads to.
+bool WatchWayToDrive(const std::string& dir, std::string* target = NULL)
 {
     std::string drives = PrefixDir() + "/dosdevices";
     if (g_drivesWatch < 0 || dir.compare(0, drives.size() + 1, drives + "/") != 0 ||
@@ -485,6 +499,8 @@ bool WatchWayToDrive(const std::string& dir)
             return false;
         g_aboveWatches.insert(watch);
     }
+    if (target != NULL)
+        *target = std::move(clean);
     return true;
 }
 
@@ -658,6 +674,22 @@ unsigned long DriveLinksVersion()
     if (g_notices < 0 || g_drivesWatch < 0)
         DrivesChanged();  // unwatched: read the links every time
     return g_drivesVersion;
+}
+
+std::string DriveWalkStart(char letter, const std::string& root)
+{
+    std::lock_guard<std::mutex> guard(IndexLock());
+    int slot = (letter | 0x20) - 'a';
+    if (g_notices < 0 || g_drivesWatch < 0 || slot < 0 || slot >= 26)
+        return root;
+    DriveStart& drive = g_driveStarts[slot];
+    if (drive.version != g_drivesVersion || drive.root != root) {
+        std::string target;
+        drive.root = root;
+        drive.start = WatchWayToDrive(root, &target) && target != "/" ? target : root;
+        drive.version = g_drivesVersion;
+    }
+    return drive.start;
 }
 
 unsigned long FolderWaysVersion()

@@ -346,9 +346,11 @@ bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk
 // Starts a walk at the root of `drive`: false when it is not mapped.
 bool StartWalk(char drive, Walk& walk, size_t reserve)
 {
-    walk.host = DriveRoot(drive);
-    if (walk.host.empty())
+    std::string root = DriveRoot(drive);
+    if (root.empty())
         return false;
+    walk.host = DriveWalkStart(drive, root);
+    walk.throughLink = walk.host == root;
     walk.host.reserve(walk.host.size() + reserve + 16);
     if (walk.wantFull) {
         walk.full.reserve(MAX_PATH);

@@ -93,6 +93,12 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
                             bool* plainFolder, bool* plainFile = NULL, FolderIndex** steady = NULL);
 
+// Where the walk down a path on drive `letter`, whose root is `root`, starts:
+// the folder the root leads to, when nothing can change that without a
+// notice (so a folder's index there needs no check, and the kernel follows
+// no link), else `root` itself.
+std::string DriveWalkStart(char letter, const std::string& root);
+
 // Counts the changes that could make a name found in a steady index lead
 // elsewhere or nowhere: an index dropped, a name removed or filed beside one
 // of the same folding, the drive links changed.
