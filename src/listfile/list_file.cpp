@@ -72,6 +72,15 @@ static int IsTextModeControl(BYTE c)
     return c < 0x20 && (c == '\r' || c == '\n' || c == CTRL_Z);
 }
 
+// Whether one of the four bytes of `word` is a control (below 0x20):
+// subtracting 0x20 from each byte sets a top bit that was clear only in such
+// a byte or, by its borrow, above one. Lines are mostly text, so they are
+// tested four bytes at a time.
+static int HoldsControl(DWORD word)
+{
+    return ((word - 0x20202020u) & ~word & 0x80808080u) != 0;
+}
+
 // Copies the bytes text mode passes as they are from the block into `line`,
 // from `length` up to `limit`, counting them as GetTextChar does; returns the
 // new length. Most of a line goes this way, without a call per character.
@@ -82,6 +91,11 @@ static int TakePlainBytes(ListFile& list, CHAR* line, int length, int limit)
     if (most > (DWORD)(limit - length))
         most = (DWORD)(limit - length);
     DWORD count = 0;
+    for (DWORD word; count + 4 <= most; count += 4) {
+        CopyMemory(&word, from + count, 4);
+        if (HoldsControl(word))
+            break;
+    }
     while (count < most && !IsTextModeControl(from[count]))
         ++count;
     CopyMemory(line + length, from, count);

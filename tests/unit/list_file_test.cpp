@@ -63,6 +63,10 @@ TEST_F(ListFileReading, TextModeLines)
          "\x1a"
          "A\n",
          {}},
+        {"a tab amid the text", "ABCDEFG\tHIJ\n", {"ABCDEFG\tHIJ"}},
+        {"high bytes beside a lone CR and a Ctrl-Z",
+         "\xE9\xFF\r\xE9\n\xE9\xE9\xE9\x1a\n",
+         {"\xE9\xFF\r\xE9"}},
         {"NUL ends the line", std::string("A\0B\nC\n", 6), {"A", "C"}},
         {"NUL-only line skipped", std::string("\0\nC\n", 4), {"C"}},
     };
