@@ -159,14 +159,18 @@ int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
 
 bool IsWindowsDeviceName(const char* name)
 {
+    // Most names are told by their first two letters, before their length.
+    char second;
     switch (UpperAscii(name[0])) {
-    case 'A':
-    case 'C':
-    case 'L':
-    case 'N':
-    case 'P': break;
-    default: return false;  // no device starts so: most names are told at once
+    case 'A': second = 'U'; break;  // AUX
+    case 'C': second = 'O'; break;  // CON, CONIN$, CONOUT$, COM
+    case 'L': second = 'P'; break;  // LPT
+    case 'N': second = 'U'; break;  // NUL
+    case 'P': second = 'R'; break;  // PRN
+    default: return false;
     }
+    if (UpperAscii(name[1]) != second)
+        return false;
     switch (DeviceBaseLength(name)) {
     case 3:
         return SpellsDevice(name, "CON") || SpellsDevice(name, "PRN") ||
