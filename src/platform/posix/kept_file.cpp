@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "platform/posix/layer.h"
 
@@ -35,7 +36,8 @@ struct KeptFile {
 std::mutex g_keptLock;
 KeptFile g_kept;
 
-// No file kept; the names' buffers stay for the next one's.
+// No file kept; the Win32 name's buffer stays for the next one's (the
+// others are moved in with each file).
 void ClearKeptFile()
 {
     g_kept.fd = -1;
@@ -104,8 +106,7 @@ bool LinkUnnamedFile(int fd, const std::string& host)
     return true;
 }
 
-void KeepCreatedFile(int fd, LPCSTR winPath, const std::string& fullPath,
-                     const std::string& unnamedHost)
+void KeepCreatedFile(int fd, LPCSTR winPath, std::string fullPath, std::string unnamedHost)
 {
     std::lock_guard<std::mutex> guard(g_keptLock);
     EndKeptFile();
@@ -120,8 +121,8 @@ void KeepCreatedFile(int fd, LPCSTR winPath, const std::string& fullPath,
     }
     g_kept.fd = fd;
     g_kept.winPath = winPath;
-    g_kept.fullPath = fullPath;
-    g_kept.unnamedHost = unnamedHost;
+    g_kept.fullPath = std::move(fullPath);
+    g_kept.unnamedHost = std::move(unnamedHost);
 }
 
 int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
@@ -133,7 +134,7 @@ int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
         return -1;
     int fd = g_kept.fd;
     if (fullPath != NULL)
-        *fullPath = g_kept.fullPath;
+        *fullPath = std::move(g_kept.fullPath);  // asked for once: the file is taken
     if (g_kept.unnamedHost.empty()) {
         ClearKeptFile();  // a named file is the handle's alone now
         return fd;
@@ -187,7 +188,7 @@ int TakeUnnamedFile(LPCSTR winPath, std::string* host)
         g_kept.winPath != winPath)
         return -1;
     int fd = g_kept.fd;
-    *host = g_kept.unnamedHost;
+    *host = std::move(g_kept.unnamedHost);
     ClearKeptFile();
     return fd;
 }

@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/posix/fault_seam.h"
 #include "platform/posix/layer.h"
 
@@ -90,7 +92,7 @@ bool MakeUnnamed(LPCSTR winPath)
     host[slash] = '/';
     if (fd < 0)
         return false;  // EOPNOTSUPP, EISDIR (an old kernel), or a failure the named create tells
-    layer::KeepCreatedFile(fd, winPath, full, host);
+    layer::KeepCreatedFile(fd, winPath, std::move(full), std::move(host));
     SetLastError(ERROR_SUCCESS);
     return true;
 }
@@ -172,7 +174,7 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
         std::string full;
         int fd = layer::OpenWinFile(name, layer::Open::CreateNew, &error, &full);
         if (fd >= 0) {
-            layer::KeepCreatedFile(fd, name, full);  // closed, or kept for the reopen
+            layer::KeepCreatedFile(fd, name, std::move(full));  // closed, or kept for the reopen
             memcpy(lpTempFileName, name, strlen(name) + 1);
             SetLastError(ERROR_SUCCESS);
             return candidate;

@@ -210,8 +210,9 @@ void ForgetHeaderRead();
 // prompt, wait, or another keep (ForgetKeptFile), or the process's exit.
 // Until then, MoveFileExA links it straight to its target and DeleteFileA
 // just closes it.
-void KeepCreatedFile(int fd, LPCSTR winPath, const std::string& fullPath,
-                     const std::string& unnamedHost = std::string());
+// The names are moved in, and out again to the reopen and the rename.
+void KeepCreatedFile(int fd, LPCSTR winPath, std::string fullPath,
+                     std::string unnamedHost = std::string());
 // The kept descriptor when `winPath` names it and nothing has used it yet,
 // else -1.
 int TakeKeptFile(LPCSTR winPath, std::string* fullPath);
