@@ -152,36 +152,29 @@ void AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool fi
     std::string key;
     if (onDisk == "." || onDisk == ".." || !FoldedName(onDisk, key))
         return;
-    if (FolderName* name = index.names.Find(key, onDisk)) {
-        if (name->folder != folder || name->file != file)
-            WaysChanged();
-        name->folder = folder;
-        name->file = file;
-        return;
-    }
-    if (index.names.FindFolded(key, onDisk) != NULL)
+    FolderNames::Filing filing = index.names.File(key, onDisk, folder, file);
+    if (filing == FolderNames::Filing::Retyped || filing == FolderNames::Filing::AddedBesideFolding)
         WaysChanged();
-    index.names.Add(key, onDisk, folder, file);
 }
 
 // A name removed may have been on a way, unless it was a regular file.
 void RemoveName(FolderIndex& index, const std::string& onDisk)
 {
     std::string key;
-    if (!FoldedName(onDisk, key))
-        return;
-    const FolderName* name = index.names.Find(key, onDisk);
-    if (name == NULL)
-        return;
-    if (!name->file)
+    bool wasFile = false;
+    if (FoldedName(onDisk, key) && index.names.Remove(key, onDisk, &wasFile) && !wasFile)
         WaysChanged();
-    index.names.Remove(key, onDisk);
 }
 
+// Folders' paths mostly differ in length or in their last letter, and
+// share a long beginning: those are looked at first.
 FolderIndex* FindIndex(const std::string& dir)
 {
+    if (dir.empty())
+        return NULL;
     for (const auto& index : g_indexes) {
-        if (index->path == dir)
+        const std::string& path = index->path;
+        if (path.size() == dir.size() && path.back() == dir.back() && path == dir)
             return index.get();
     }
     return NULL;

@@ -14,9 +14,11 @@ size_t HashOf(const std::string& folded)
 
 FolderName* FolderNames::Find(const std::string& folded, const std::string& onDisk)
 {
-    if (slots_.empty())
-        return NULL;
-    size_t hash = HashOf(folded);
+    return slots_.empty() ? NULL : Find(HashOf(folded), onDisk);
+}
+
+FolderName* FolderNames::Find(size_t hash, const std::string& onDisk)
+{
     for (size_t at = hash & Mask(); slots_[at].place != 0; at = (at + 1) & Mask()) {
         FolderName& name = names_[slots_[at].place - 1];
         if (slots_[at].hash == hash && name.onDisk == onDisk)  // one spelling, one folding
@@ -44,19 +46,38 @@ const FolderName* FolderNames::FindFolded(const std::string& folded,
     return chosen;
 }
 
-void FolderNames::Add(const std::string& folded, const std::string& onDisk, bool folder, bool file)
+FolderNames::Filing FolderNames::File(const std::string& folded, const std::string& onDisk,
+                                      bool folder, bool file)
 {
     if ((names_.size() + 1) * 2 > slots_.size())
         Grow();
+    size_t hash = HashOf(folded);
+    bool sameFolding = false;
+    size_t at = hash & Mask();
+    for (; slots_[at].place != 0; at = (at + 1) & Mask()) {
+        FolderName& name = names_[slots_[at].place - 1];
+        if (slots_[at].hash != hash || name.folded != folded)
+            continue;
+        if (name.onDisk != onDisk) {
+            sameFolding = true;
+            continue;
+        }
+        bool retyped = name.folder != folder || name.file != file;
+        name.folder = folder;
+        name.file = file;
+        return retyped ? Filing::Retyped : Filing::Unchanged;
+    }
     names_.push_back(FolderName{folded, onDisk, folder, file, ++filed_});
-    Insert(HashOf(folded), names_.size());
+    slots_[at] = Slot{hash, names_.size()};
+    return sameFolding ? Filing::AddedBesideFolding : Filing::Added;
 }
 
-void FolderNames::Remove(const std::string& folded, const std::string& onDisk)
+bool FolderNames::Remove(const std::string& folded, const std::string& onDisk, bool* wasFile)
 {
     FolderName* name = Find(folded, onDisk);
     if (name == NULL)
-        return;
+        return false;
+    *wasFile = name->file;
     size_t place = (size_t)(name - names_.data()) + 1;
     FreeSlot(SlotOf(place));
     // The last name moves into the place left free, so that names_ has no gaps.
@@ -66,6 +87,7 @@ void FolderNames::Remove(const std::string& folded, const std::string& onDisk)
         names_[place - 1] = std::move(names_.back());
     }
     names_.pop_back();
+    return true;
 }
 
 size_t FolderNames::SlotOf(size_t place) const

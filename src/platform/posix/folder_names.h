@@ -32,11 +32,21 @@ public:
     // filed first; NULL when there is none.
     const FolderName* FindFolded(const std::string& folded, const std::string& preferred) const;
 
-    // Files a name not filed yet (Find gave NULL).
-    void Add(const std::string& folded, const std::string& onDisk, bool folder, bool file);
+    // What File did.
+    enum class Filing {
+        Unchanged,          // the name was filed so already
+        Retyped,            // the name was filed, with another type
+        Added,              // the first name filed under its folding
+        AddedBesideFolding  // filed beside another spelling of the same folding
+    };
 
-    // Removes the name spelled `onDisk` filed under `folded`, if filed.
-    void Remove(const std::string& folded, const std::string& onDisk);
+    // Files the name spelled `onDisk` under `folded` with its type, or gives
+    // it the type where it is filed already.
+    Filing File(const std::string& folded, const std::string& onDisk, bool folder, bool file);
+
+    // Removes the name spelled `onDisk` filed under `folded`; false when it
+    // was not filed. *wasFile gets whether it was filed as a regular file.
+    bool Remove(const std::string& folded, const std::string& onDisk, bool* wasFile);
 
 private:
     struct Slot {
@@ -48,6 +58,7 @@ private:
     // The slot that holds names_[place], which is filed.
     size_t SlotOf(size_t place) const;
     void Insert(size_t hash, size_t place);
+    FolderName* Find(size_t hash, const std::string& onDisk);
     void Grow();
     void FreeSlot(size_t at);
 

@@ -301,7 +301,11 @@ bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk
         *error = ERROR_INVALID_NAME;
         return false;
     }
-    std::string utf8 = AnsiToUtf8(part.c_str());
+    std::string converted;  // an ASCII name is its own UTF-8
+    bool ascii = IsAscii(part.data(), part.size());
+    if (!ascii)
+        converted = AnsiToUtf8(part.c_str());
+    const std::string& utf8 = ascii ? part : converted;
     if (utf8.size() > NAME_MAX) {
         *error = ERROR_FILENAME_EXCED_RANGE;  // as Wine answers a name of 300
         return false;
@@ -452,8 +456,8 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         // A path in a folder: the folders' way is taken as found before, or
         // walked (in full, to be kept), and then its last component.
         if (const KnownWay* known = FindKnownWay(winPath, folderLength)) {
+            walk.host.reserve(known->walk.host.size() + last.size() + 16);
             walk.host = known->walk.host;
-            walk.host.reserve(walk.host.size() + last.size() + 16);
             if (fullPath != NULL)
                 walk.full = known->walk.full;
             walk.throughLink = known->walk.throughLink;
