@@ -24,6 +24,11 @@ LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 
 LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name)
 {
+    // Between a directory and a name JoinPath puts the backslash AddBackslash
+    // would, and fails alike: most paths are built in one step.
+    if (directory[0] != '\0' && name[0] != '\0')
+        return JoinPath(out, directory, name);
+
     // The directory as AddBackslash leaves it ("" becomes "\"), then the
     // name: JoinPath adds no second backslash.
     CHAR base[MAX_PATH];

@@ -29,6 +29,7 @@ LPSTR JoinPath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 // Copies `directory` into `out`, adds a backslash with AddBackslash and
 // appends `name`: "C:" and "X.DLL" give "C:\X.DLL", "" gives "\X.DLL".
 // Returns `out`, or NULL with `out` empty when the path would not fit.
+// `out` must be apart from both inputs.
 LPSTR BuildFilePath(CHAR (&out)[MAX_PATH], LPCSTR directory, LPCSTR name);
 
 // Writes the part of `path` that `selector` names into `out`, which may be

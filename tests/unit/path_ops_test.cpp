@@ -134,6 +134,8 @@ TEST(BuildFilePath, PathThatWouldNotFitGivesNullAndEmptyOutput)
         {std::string(200, 'D') + "\\", 58, 1},  // backslash already there
         {std::string(201, 'D') + "\\", 58, 0},
         {std::string(259, 'D'), 0, 0},  // no room for the backslash
+        {std::string(259, 'D'), 1, 0},
+        {std::string(300, 'D'), 1, 0},  // a directory longer than any path
     };
     for (const Case& c : cases) {
         const std::string name(c.nameLength, 'N');
