@@ -2,6 +2,7 @@
 // in letter case alone. Each exact spelling reaches its own file; any other
 // spelling reaches one of them, and the other once that one is gone.
 #include "layer_test_support.h"
+#include "platform/posix/layer.h"
 
 namespace {
 
@@ -38,6 +39,22 @@ TEST(NamesDifferingInLetterCaseAlone, EachSpellingItsFileAndAnotherOneOfThem)
     EXPECT_EQ(ContentOf(dir.Win("ReadMe.Txt")), second);
     EXPECT_EQ(ContentOf(dir.Win("OTHER299.TXT")), "o");
     EXPECT_EQ(ContentOf(dir.Win(first)), second) << "the removed spelling reaches the other file";
+}
+
+// The test that lets an ASCII name through as its own UTF-8 reads eight,
+// then four, then single bytes: a high byte is seen at every place.
+TEST(IsAscii, AHighByteAnywhere)
+{
+    for (size_t length = 0; length <= 20; ++length) {
+        std::string text(length, 'a');
+        EXPECT_TRUE(layer::IsAscii(text.data(), text.size())) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string high = text;
+            high[at] = '\x80';
+            EXPECT_FALSE(layer::IsAscii(high.data(), high.size())) << length << " at " << at;
+        }
+    }
+    EXPECT_TRUE(layer::IsAscii("a\xFF", 1)) << "only `length` bytes count";
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ bool IsAscii(const char* text, size_t length)
         memcpy(&word, text + i, sizeof(word));
         highBits |= word;
     }
+    if (i + 4 <= length) {  // names are short: most of one is its tail
+        uint32_t word;
+        memcpy(&word, text + i, sizeof(word));
+        highBits |= word;
+        i += 4;
+    }
     for (; i < length; ++i)
         highBits |= (unsigned char)text[i];
     return (highBits & 0x8080808080808080ull) == 0;
