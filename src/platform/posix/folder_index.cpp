@@ -36,6 +36,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,7 +147,8 @@ void DrivesChanged()
 
 // A new name changes no way already found, unless its folding was filed
 // already: a lookup of its exact spelling finds it now. A name filed again
-// with another type may change how the ways through it are checked.
+// as a folder where it was not, or the other way, may change how the ways
+// through it are checked.
 void AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool file = false)
 {
     std::string key;
@@ -168,16 +170,22 @@ void RemoveName(FolderIndex& index, const std::string& onDisk)
 
 // Folders' paths mostly differ in length or in their last letter, and
 // share a long beginning: those are looked at first.
-FolderIndex* FindIndex(const std::string& dir)
+FolderIndex* FindIndex(const char* dir, size_t length)
 {
-    if (dir.empty())
+    if (length == 0)
         return NULL;
     for (const auto& index : g_indexes) {
         const std::string& path = index->path;
-        if (path.size() == dir.size() && path.back() == dir.back() && path == dir)
+        if (path.size() == length && path.back() == dir[length - 1] &&
+            memcmp(path.data(), dir, length) == 0)
             return index.get();
     }
     return NULL;
+}
+
+FolderIndex* FindIndex(const std::string& dir)
+{
+    return FindIndex(dir.data(), dir.size());
 }
 
 bool IsAtOrBelow(const std::string& path, const std::string& top)
@@ -646,7 +654,7 @@ void NoteNameAdded(const std::string& hostPath, bool folder)
     if (slash == std::string::npos)
         return;
     std::lock_guard<std::mutex> guard(IndexLock());
-    if (FolderIndex* index = FindIndex(hostPath.substr(0, slash)))
+    if (FolderIndex* index = FindIndex(hostPath.data(), slash))
         AddName(*index, hostPath.substr(slash + 1), folder);
 }
 
@@ -657,7 +665,7 @@ void NoteNameRemoved(const std::string& hostPath)
         return;
     std::lock_guard<std::mutex> guard(IndexLock());
     DropFrom(hostPath);
-    if (FolderIndex* index = FindIndex(hostPath.substr(0, slash)))
+    if (FolderIndex* index = FindIndex(hostPath.data(), slash))
         RemoveName(*index, hostPath.substr(slash + 1));
 }
 

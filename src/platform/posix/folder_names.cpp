@@ -62,7 +62,7 @@ FolderNames::Filing FolderNames::File(const std::string& folded, const std::stri
             sameFolding = true;
             continue;
         }
-        bool retyped = name.folder != folder || name.file != file;
+        bool retyped = name.folder != folder;
         name.folder = folder;
         name.file = file;
         return retyped ? Filing::Retyped : Filing::Unchanged;

@@ -35,7 +35,7 @@ public:
     // What File did.
     enum class Filing {
         Unchanged,          // the name was filed so already
-        Retyped,            // the name was filed, with another type
+        Retyped,            // the name was filed, as a folder where it now is not, or not
         Added,              // the first name filed under its folding
         AddedBesideFolding  // filed beside another spelling of the same folding
     };
