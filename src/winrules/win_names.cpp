@@ -39,6 +39,8 @@ size_t DeviceBaseLength(const char* name)
     return length;
 }
 
+// The two rules kWindows1252Bytes holds, as win_names.h tells them:
+// UpperWindows1252 and IsForbiddenNameChar.
 constexpr unsigned char CapitalOf(unsigned char c)
 {
     switch (c) {
@@ -50,7 +52,7 @@ constexpr unsigned char CapitalOf(unsigned char c)
     }
     if (c >= 0xE0 && c != 0xF7)
         return (unsigned char)(c - 0x20);
-    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 'a' + 'A') : c;
+    return (unsigned char)UpperAscii((char)c);
 }
 
 constexpr bool IsForbiddenInName(unsigned char c)

@@ -20,7 +20,7 @@ struct Windows1252Bytes {
 extern const Windows1252Bytes kWindows1252Bytes;
 
 // a-z to A-Z; every other byte as it is.
-inline char UpperAscii(char c)
+constexpr char UpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
