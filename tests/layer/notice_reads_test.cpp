@@ -107,4 +107,45 @@ TEST_F(NoticeReads, ALookupAfterAnyOtherCallSeesAnotherProcesssFile)
     CloseHandle(file);
 }
 
+// A close, or the link of a new file to its name, answers only what the
+// program knew it would hear: the lookup after it reads no notices. A close
+// that fails may tell of anything, and the next lookup reads.
+TEST_F(NoticeReads, ACloseOrALinkThatSucceedsBringsNoNews)
+{
+    OnlyLayerCalls only;
+    // As an install puts each file in place: a new file written, closed and
+    // linked to its name by the move, and the next lookup.
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(dir_.Win().c_str(), "LST", 0, temp), 0u);
+    HANDLE file =
+        CreateFileA(temp, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "new", 3, &written, NULL));
+    {
+        test_support::SeamGuard guard;
+        ASSERT_TRUE(CloseHandle(file));
+        ASSERT_TRUE(MoveFileExA(temp, dir_.Win("Named.txt").c_str(), 0));
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kLinkat), 1u) << "not linked to its name";
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u)
+            << "the move's lookup after a write";
+    }
+    {
+        test_support::SeamGuard guard;
+        EXPECT_TRUE(Found(dir_.Win("NAMED.TXT")));
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 0u) << "a read after a close or a link";
+    }
+    file = CreateFileA(dir_.Win("Named.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
+    {
+        test_support::SeamGuard guard;
+        fault_seam::FailNth(fault_seam::kClose, 1, EIO);
+        CloseHandle(file);
+        EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u) << "no read after a failed close";
+    }
+}
+
 }  // namespace

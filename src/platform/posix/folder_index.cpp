@@ -347,7 +347,8 @@ bool TakeNotices(unsigned long* reads)
 // process learns: a system call's answer, or the user's. When the program
 // reaches the system through this layer alone, every such answer is one of
 // sys::ReturnedCalls(), counted once the call has returned, by every thread
-// (the LZ32 writer's writes too); a thread that learns something from
+// (the LZ32 writer's writes too; not a close or a link that succeeded,
+// whose answer the program knew before); a thread that learns something from
 // another has it after that one's count. So while the count is what the
 // last read left, which emptied the queue, whatever another process did
 // since is concurrent with this lookup, which may be taken as made at that

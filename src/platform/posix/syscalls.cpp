@@ -127,6 +127,22 @@ void CountReturnedCall()
     g_returned.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Whether a call's answer may tell of what another process did. Data,
+// sizes, names and errors may; a close or a link that succeeds answers only
+// what this process knew it would hear: the descriptor was its own, and a
+// name is linked only where the folder index said there was none. Those
+// are not counted, so the lookup after an entry's last calls, the link of
+// its new file and the closes, reads no notices again.
+template <typename Result>
+bool BringsNews(Call call, Result result)
+{
+    return !(call == fault_seam::kClose || call == fault_seam::kLinkat) || result != 0;
+}
+
+}  // namespace
+
 bool OnlyLayerCalls()
 {
     return g_onlyLayerCalls.load();
@@ -145,7 +161,8 @@ bool OnlyLayerCalls()
             return failure;                                                      \
         }                                                                        \
         Result result = function args;                                           \
-        CountReturnedCall();                                                     \
+        if (BringsNews(fault_seam::k##Id, result))                               \
+            CountReturnedCall();                                                 \
         return result;                                                           \
     }
 LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_WRAPPER)

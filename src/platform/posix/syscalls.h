@@ -16,7 +16,8 @@ LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_DECLARE)
 #undef LSTINST_SEAM_DECLARE
 
 // How many of these calls have returned in this process, every thread's,
-// with the steps outside them that may bring news counted too
+// with answers that may bring news (not a close or a link that succeeds),
+// and the steps outside them that may bring news counted too
 // (CountReturnedCall: the user's answer to a box). Only grows.
 unsigned long ReturnedCalls();
 void CountReturnedCall();
