@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Scaling benchmark: installs of 1k, 10k and 30k entries (files of 1-4 KB,
 half of them SZDD), "flat" (every entry in one folder) and "nested" (100
-entries per folder), by the native build, by `cp -r` of the same files and
-by the Windows build under Wine, one after the other in one run. Prints the
+entries per folder), by the native build and `cp -r` of the same files in
+turn, and by the Windows build under Wine, in one run. Prints the
 time per entry, the 10k/1k growth, the ratios against the goals, and the
 system calls per entry of the native build (strace -c over 1,000 entries).
 
@@ -17,12 +17,17 @@ Environment:
   LSTINST_BENCH_WINE   0 skips the Windows build under Wine (at 30k flat it
                        takes minutes); skipped anyway when Wine or the
                        Windows build is missing
-  LSTINST_BENCH_RUNS   runs per native and cp measurement, best kept (default 3)
+  LSTINST_BENCH_RUNS   pairs of native and cp runs, made in turn, each after a
+                       sync (default 3): the times shown are medians, and
+                       native / cp is the median of each pair's ratio, so that
+                       a load from other work that comes and goes weighs on
+                       both alike
   LSTINST_BENCH_WINE_RUNS  runs per Wine measurement (default 1)
 """
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -91,16 +96,32 @@ def fresh_dest(dest, folders):
         os.makedirs(os.path.join(dest, folder))
 
 
+def timed_run(prepare, command, **kwargs):
+    """One run's wall time, after `prepare` and a sync: the run before's
+    writes are not left to be written back during this one."""
+    prepare()
+    os.sync()
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+    return time.perf_counter() - start
+
+
 def best_time(runs, prepare, command, **kwargs):
-    best = None
+    return min(timed_run(prepare, command, **kwargs) for _ in range(runs))
+
+
+def paired_times(runs, first, second):
+    """Runs `first` and `second` (each a prepare, a command and its keyword
+    arguments) in turn, `runs` times: the median time of each, and the
+    median of the pairs' ratios first / second."""
+    pairs = []
     for _ in range(runs):
-        prepare()
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        a = timed_run(first[0], first[1], **first[2])
+        b = timed_run(second[0], second[1], **second[2])
+        pairs.append((a, b))
+    return (statistics.median(a for a, _ in pairs), statistics.median(b for _, b in pairs),
+            statistics.median(a / b for a, b in pairs))
 
 
 def count_entries(dest):
@@ -242,14 +263,16 @@ def main():
             folders = make_medium(medium, count, layout == "nested", lstpack)
             row = {}
             native.setup(medium)
-            row["native"] = best_time(runs, lambda: fresh_dest(native.dest, folders),
-                                      native.command(medium), env=native.env())
+            copy_dest = os.path.join(work, "cp-dest")
+            row["native"], row["cp"], row["ratio"] = paired_times(
+                runs,
+                (lambda: fresh_dest(native.dest, folders), native.command(medium),
+                 dict(env=native.env())),
+                (lambda: shutil.rmtree(copy_dest, ignore_errors=True),
+                 ["cp", "-r", os.path.join(medium, "files"), copy_dest], {}))
             if count_entries(native.dest) != count:
                 sys.exit("native %s %d: %d files installed" % (layout, count,
                                                               count_entries(native.dest)))
-            copy_dest = os.path.join(work, "cp-dest")
-            row["cp"] = best_time(runs, lambda: shutil.rmtree(copy_dest, ignore_errors=True),
-                                  ["cp", "-r", os.path.join(medium, "files"), copy_dest])
             if wine is not None:
                 wine.setup(medium, work)
                 row["wine"] = best_time(wine_runs, lambda: fresh_dest(wine.dest, folders),
@@ -259,7 +282,7 @@ def main():
                                                                 count_entries(wine.dest)))
             table[layout, count] = row
             shown = "  ".join("%s %.3f s (%.1f us/entry)" % (k, v, v / count * 1e6)
-                              for k, v in row.items())
+                              for k, v in row.items() if k != "ratio")
             log("%-6s %6d entries: %s" % (layout, count, shown))
     shutil.rmtree(work)
     report(table, sizes, wine is not None)
@@ -286,7 +309,7 @@ def report(table, sizes, with_wine):
         wine = row.get("wine")
         log("%-6s %7d %12.1f %12.1f %12s %10.2f %10s" % (
             layout, count, row["native"] / count * 1e6, row["cp"] / count * 1e6,
-            "%.1f" % (wine / count * 1e6) if wine else "-", row["native"] / row["cp"],
+            "%.1f" % (wine / count * 1e6) if wine else "-", row["ratio"],
             "%.1f" % (wine / row["native"]) if wine else "-"))
     log("")
     big = 10000 if 10000 in sizes else max(sizes)
@@ -299,7 +322,7 @@ def report(table, sizes, with_wine):
                 if layout == "flat" else ""
             log("%s native %dk/%dk growth: %.1f, linear is %.0f%s" % (
                 layout, big // 1000, small // 1000, growth, linear, goal))
-        ratio = table[layout, big]["native"] / table[layout, big]["cp"]
+        ratio = table[layout, big]["ratio"]
         log("%s %dk native / cp -r: %.2f (goal <= 1.3: %s)" % (layout, big // 1000, ratio,
                                                                verdict(ratio <= 1.3)))
     if with_wine:
