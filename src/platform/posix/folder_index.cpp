@@ -605,17 +605,24 @@ void BeginNameLookup()
 
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
-                            bool* plainFolder, bool* plainFile, FolderIndex** steady)
+                            bool* plainFolder, bool* plainFile, FolderIndex** steady,
+                            const KnownWayRef* known)
 {
     if (plainFile != NULL)
         *plainFile = false;
     if (steady != NULL)
         *steady = NULL;
     std::lock_guard<std::mutex> guard(IndexLock());
+    if (known != NULL) {
+        if (g_waysVersion.load(std::memory_order_relaxed) != known->version)
+            return NameLookup::WayChanged;  // an index on the way may be gone
+        for (size_t i = 0; i < known->count; ++i)
+            known->way[i]->lastUse = g_lookup;
+    }
     if (g_notices == -1)
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
 
-    FolderIndex* index = FindIndex(dir);
+    FolderIndex* index = known != NULL && known->leaf != NULL ? known->leaf : FindIndex(dir);
     // An index listed while nothing watched the entry that leads to it (a
     // link, or a folder above with no index yet) stays checked, even once
     // the folder above has an index: what happened before is not known.
@@ -697,16 +704,6 @@ std::string DriveWalkStart(char letter, const std::string& root)
 unsigned long FolderWaysVersion()
 {
     return g_waysVersion.load(std::memory_order_relaxed);
-}
-
-bool UseKnownWay(FolderIndex* const* way, size_t count, unsigned long version)
-{
-    std::lock_guard<std::mutex> guard(IndexLock());
-    if (g_waysVersion.load(std::memory_order_relaxed) != version)
-        return false;  // an index on the way may be gone
-    for (size_t i = 0; i < count; ++i)
-        way[i]->lastUse = g_lookup;
-    return true;
 }
 
 }  // namespace layer

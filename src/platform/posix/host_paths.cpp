@@ -289,13 +289,15 @@ struct Walk {
     bool steady = true;
     size_t depth = 0;
     FolderIndex* way[kKnownWayDepth];
+    FolderIndex* answered = NULL;  // the index that answered the last lookup, if steady
+    bool wayChanged = false;       // the known way given no longer held
 };
 
 // Looks `part` up below the host folder the walk has reached, ignoring
 // letter case, and goes on to it. A missing last component is kept as
 // spelled where `lookup` allows it.
 bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk, DWORD* error,
-                   bool* missing, bool* plainFile)
+                   bool* missing, bool* plainFile, const KnownWayRef* known = NULL)
 {
     if (!IsValidNameComponent(part)) {
         *error = ERROR_INVALID_NAME;
@@ -313,9 +315,12 @@ bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk
     std::string entry;
     bool plainFolder = false;
     FolderIndex* index = NULL;
-    switch (FindNameInFolder(walk.host, part, utf8, walk.throughLink, entry, &plainFolder,
-                             last ? plainFile : NULL, &index)) {
+    NameLookup found = FindNameInFolder(walk.host, part, utf8, walk.throughLink, entry,
+                                        &plainFolder, last ? plainFile : NULL, &index, known);
+    walk.answered = index;  // the folder's own index, whatever it answered
+    switch (found) {
     case NameLookup::Found: break;
+    case NameLookup::WayChanged: walk.wayChanged = true; return false;
     case NameLookup::NoFolder:  // a component above is no folder, or not one we may list
         *error = FolderError(walk.host);
         return false;
@@ -371,7 +376,8 @@ bool StartWalk(char drive, Walk& walk, size_t reserve)
 struct KnownWay {
     std::string folderText;  // the path as given, up to its last separator
     unsigned long version = 0;
-    Walk walk;  // with the Win32 spelling
+    Walk walk;                 // with the Win32 spelling
+    FolderIndex* leaf = NULL;  // the folder's own index, once it answered steadily
 };
 
 constexpr size_t kKnownWays = 4;  // a source's folder and a target's, with room
@@ -396,21 +402,24 @@ size_t KeptFolderLength(LPCSTR winPath, std::string& last)
     return IsThisFolder(last) || IsFolderAbove(last) ? 0 : folder;
 }
 
-const KnownWay* FindKnownWay(LPCSTR winPath, size_t folderLength)
+// The way kept for the folder part of `winPath`; whether it still holds is
+// told by the lookup that takes it.
+KnownWay* FindKnownWay(LPCSTR winPath, size_t folderLength)
 {
-    for (const KnownWay& known : t_knownWays) {
+    for (KnownWay& known : t_knownWays) {
         if (known.folderText.size() == folderLength &&
-            memcmp(known.folderText.data(), winPath, folderLength) == 0 &&
-            UseKnownWay(known.walk.way, known.walk.depth, known.version))
+            memcmp(known.folderText.data(), winPath, folderLength) == 0)
             return &known;
     }
     return NULL;
 }
 
 // Walks the folders of `winPath`'s first `folderLength` characters, and
-// keeps the way when every folder on it was steady.
-bool WalkFolders(LPCSTR winPath, size_t folderLength, Walk& walk, DWORD* error)
+// keeps the way when every folder on it was steady (*kept gets it; else
+// NULL).
+bool WalkFolders(LPCSTR winPath, size_t folderLength, Walk& walk, DWORD* error, KnownWay** kept)
 {
+    *kept = NULL;
     unsigned long version = FolderWaysVersion();
     std::string folderText(winPath, folderLength);
     char drive;
@@ -429,6 +438,8 @@ bool WalkFolders(LPCSTR winPath, size_t folderLength, Walk& walk, DWORD* error)
         known.folderText = std::move(folderText);
         known.version = version;
         known.walk = walk;
+        known.leaf = NULL;
+        *kept = &known;
     }
     return true;
 }
@@ -453,22 +464,41 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     size_t folderLength = KeptFolderLength(winPath, last);
     bool noComponents = false;
     if (folderLength != 0) {
-        // A path in a folder: the folders' way is taken as found before, or
-        // walked (in full, to be kept), and then its last component.
-        if (const KnownWay* known = FindKnownWay(winPath, folderLength)) {
+        // A path in a folder: the folders' way is taken as found before,
+        // when it still holds, or walked (in full, to be kept), and then its
+        // last component.
+        KnownWay* known = FindKnownWay(winPath, folderLength);
+        if (known != NULL) {
             walk.host.reserve(known->walk.host.size() + last.size() + 16);
             walk.host = known->walk.host;
-            if (fullPath != NULL)
+            walk.wantFull = fullPath != NULL;
+            if (walk.wantFull)
                 walk.full = known->walk.full;
             walk.throughLink = known->walk.throughLink;
-        } else {
-            walk.wantFull = true;
-            if (!WalkFolders(winPath, folderLength, walk, error))
+            KnownWayRef way = {known->walk.way, known->walk.depth, known->version, known->leaf};
+            bool found =
+                WalkComponent(last, true, lookup, walk, error, &lastMissing, &lastPlainFile, &way);
+            if (!found && !walk.wayChanged)
                 return false;
+            if (found && known->leaf == NULL)
+                known->leaf = walk.answered;
+            if (!found) {  // walked again below
+                known->folderText.clear();
+                known = NULL;
+                walk = Walk();
+                *error = ERROR_PATH_NOT_FOUND;
+            }
         }
-        walk.wantFull = fullPath != NULL;
-        if (!WalkComponent(last, true, lookup, walk, error, &lastMissing, &lastPlainFile))
-            return false;
+        if (known == NULL) {
+            walk.wantFull = true;
+            if (!WalkFolders(winPath, folderLength, walk, error, &known))
+                return false;
+            walk.wantFull = fullPath != NULL;
+            if (!WalkComponent(last, true, lookup, walk, error, &lastMissing, &lastPlainFile))
+                return false;
+            if (known != NULL)
+                known->leaf = walk.answered;
+        }
     } else {
         char drive;
         std::vector<std::string> parts;

@@ -76,9 +76,20 @@ public:
     OneLookup& operator=(const OneLookup&) = delete;
 };
 
-enum class NameLookup { Found, Missing, NoFolder };
+// WayChanged: the known way given no longer holds; nothing was looked up.
+enum class NameLookup { Found, Missing, NoFolder, WayChanged };
 
 struct FolderIndex;  // the index of one host folder's names
+
+// A walk through steady indexes made before, taken as made again: its
+// indexes, FolderWaysVersion() when it was made, and the index of the folder
+// it leads to where that one answered steadily too (else NULL).
+struct KnownWayRef {
+    FolderIndex* const* way;
+    size_t count;
+    unsigned long version;
+    FolderIndex* leaf;
+};
 
 // The name in host folder `dir` that is `ansiName` apart from letter case
 // (its exact spelling, `utf8Name`, first): `onDisk` gets the name as it is on disk,
@@ -88,10 +99,13 @@ struct FolderIndex;  // the index of one host folder's names
 // `checkIdentity`: `dir` was reached through a link, so it may have been
 // swapped unnoticed. *steady, if given, gets the index that answered when
 // its answer holds with no further check until FolderWaysVersion() changes,
-// else NULL.
+// else NULL. `known`, if given, is the way `dir` was reached by, which
+// counts as walked again (its indexes used now), or WayChanged when it no
+// longer holds.
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
-                            bool* plainFolder, bool* plainFile = NULL, FolderIndex** steady = NULL);
+                            bool* plainFolder, bool* plainFile = NULL, FolderIndex** steady = NULL,
+                            const KnownWayRef* known = NULL);
 
 // Where the walk down a path on drive `letter`, whose root is `root`, starts:
 // the folder the root leads to, when nothing can change that without a
@@ -103,11 +117,6 @@ std::string DriveWalkStart(char letter, const std::string& root);
 // elsewhere or nowhere: an index dropped, a name removed or filed beside one
 // of the same folding, the drive links changed.
 unsigned long FolderWaysVersion();
-
-// Takes a walk through the steady indexes `way` as made again by this
-// lookup (they count as used now), when FolderWaysVersion() is still
-// `version`; false, touching nothing, when it is not.
-bool UseKnownWay(FolderIndex* const* way, size_t count, unsigned long version);
 
 // The layer's own changes to a folder, for its index.
 void NoteNameAdded(const std::string& hostPath, bool folder);
