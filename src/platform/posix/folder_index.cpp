@@ -90,7 +90,7 @@ std::vector<std::unique_ptr<FolderIndex>> g_indexes;
 std::set<int> g_aboveWatches;  // the folders above the drives' targets
 std::vector<LookedUp> g_lookedUp;
 
-// Where each drive's paths start, as DriveWalkRoot found it.
+// Where each drive's paths start, as DriveWalkStart found it.
 struct DriveStart {
     std::string root;  // the drive's root, a link or a folder
     std::string start;

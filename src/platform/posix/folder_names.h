@@ -24,9 +24,6 @@ struct FolderName {
 
 class FolderNames {
 public:
-    // The name spelled `onDisk` filed under `folded`, or NULL.
-    FolderName* Find(const std::string& folded, const std::string& onDisk);
-
     // A name filed under `folded`: the one spelled `preferred` if there is
     // one (names on disk may differ in letter case alone), else the one
     // filed first; NULL when there is none.
@@ -58,6 +55,9 @@ private:
     // The slot that holds names_[place], which is filed.
     size_t SlotOf(size_t place) const;
     void Insert(size_t hash, size_t place);
+    // The name spelled `onDisk` filed under `folded`, or whose folding has
+    // `hash`; NULL when there is none.
+    FolderName* Find(const std::string& folded, const std::string& onDisk);
     FolderName* Find(size_t hash, const std::string& onDisk);
     void Grow();
     void FreeSlot(size_t at);

@@ -444,6 +444,53 @@ bool WalkFolders(LPCSTR winPath, size_t folderLength, Walk& walk, DWORD* error, 
     return true;
 }
 
+// What the lookup of a path's last component along a kept way came to.
+enum class KeptWalk {
+    Done,
+    Failed,  // *error says why
+    Changed  // the way no longer holds: nothing was looked up
+};
+
+// Looks `last` up at the end of the way `known` kept, which remembers the
+// folder's own index once that one has answered steadily.
+KeptWalk WalkKnownWay(KnownWay& known, const std::string& last, Lookup lookup, bool wantFull,
+                      Walk& walk, DWORD* error, bool* missing, bool* plainFile)
+{
+    walk.host.reserve(known.walk.host.size() + last.size() + 16);
+    walk.host = known.walk.host;
+    walk.wantFull = wantFull;
+    if (wantFull)
+        walk.full = known.walk.full;
+    walk.throughLink = known.walk.throughLink;
+    KnownWayRef way = {known.walk.way, known.walk.depth, known.version, known.leaf};
+    if (WalkComponent(last, true, lookup, walk, error, missing, plainFile, &way)) {
+        if (known.leaf == NULL)
+            known.leaf = walk.answered;
+        return KeptWalk::Done;
+    }
+    if (!walk.wayChanged)
+        return KeptWalk::Failed;
+    known.folderText.clear();  // walked again, and kept anew if it may be
+    return KeptWalk::Changed;
+}
+
+// Walks the folders of `winPath`'s first `folderLength` characters, keeping
+// the way where it may be, then looks `last` up at its end.
+bool WalkAndKeep(LPCSTR winPath, size_t folderLength, const std::string& last, Lookup lookup,
+                 bool wantFull, Walk& walk, DWORD* error, bool* missing, bool* plainFile)
+{
+    KnownWay* kept = NULL;
+    walk.wantFull = true;  // a kept way has its Win32 spelling
+    if (!WalkFolders(winPath, folderLength, walk, error, &kept))
+        return false;
+    walk.wantFull = wantFull;
+    if (!WalkComponent(last, true, lookup, walk, error, missing, plainFile))
+        return false;
+    if (kept != NULL)
+        kept->leaf = walk.answered;
+    return true;
+}
+
 }  // namespace
 
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
@@ -465,39 +512,21 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     bool noComponents = false;
     if (folderLength != 0) {
         // A path in a folder: the folders' way is taken as found before,
-        // when it still holds, or walked (in full, to be kept), and then its
-        // last component.
+        // when it still holds, or walked (and kept), and then its last
+        // component.
+        bool wantFull = fullPath != NULL;
         KnownWay* known = FindKnownWay(winPath, folderLength);
-        if (known != NULL) {
-            walk.host.reserve(known->walk.host.size() + last.size() + 16);
-            walk.host = known->walk.host;
-            walk.wantFull = fullPath != NULL;
-            if (walk.wantFull)
-                walk.full = known->walk.full;
-            walk.throughLink = known->walk.throughLink;
-            KnownWayRef way = {known->walk.way, known->walk.depth, known->version, known->leaf};
-            bool found =
-                WalkComponent(last, true, lookup, walk, error, &lastMissing, &lastPlainFile, &way);
-            if (!found && !walk.wayChanged)
+        KeptWalk taken = known != NULL ? WalkKnownWay(*known, last, lookup, wantFull, walk, error,
+                                                      &lastMissing, &lastPlainFile)
+                                       : KeptWalk::Changed;
+        if (taken == KeptWalk::Failed)
+            return false;
+        if (taken == KeptWalk::Changed) {
+            walk = Walk();
+            *error = ERROR_PATH_NOT_FOUND;
+            if (!WalkAndKeep(winPath, folderLength, last, lookup, wantFull, walk, error,
+                             &lastMissing, &lastPlainFile))
                 return false;
-            if (found && known->leaf == NULL)
-                known->leaf = walk.answered;
-            if (!found) {  // walked again below
-                known->folderText.clear();
-                known = NULL;
-                walk = Walk();
-                *error = ERROR_PATH_NOT_FOUND;
-            }
-        }
-        if (known == NULL) {
-            walk.wantFull = true;
-            if (!WalkFolders(winPath, folderLength, walk, error, &known))
-                return false;
-            walk.wantFull = fullPath != NULL;
-            if (!WalkComponent(last, true, lookup, walk, error, &lastMissing, &lastPlainFile))
-                return false;
-            if (known != NULL)
-                known->leaf = walk.answered;
         }
     } else {
         char drive;
