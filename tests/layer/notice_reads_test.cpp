@@ -1,9 +1,9 @@
 // When a lookup reads the folder index's change notices. A program that
 // reaches the system only through the layer (the native lstinst) reads them
 // once for lookups with no call of the layer between; any call between, of
-// any thread, or the user's answer to a box, and the next lookup reads again
-// and sees what another process did meanwhile. Any other program reads them
-// at every lookup.
+// any thread, whose answer may bring news, or the user's answer to a box,
+// and the next lookup reads again and sees what another process did
+// meanwhile. Any other program reads them at every lookup.
 #include <stdlib.h>
 
 #include <functional>
@@ -76,21 +76,23 @@ TEST_F(NoticeReads, AProgramThatCallsTheSystemItselfReadsAtEveryLookup)
 // the layer, of this thread or another, or after a box.
 TEST_F(NoticeReads, ALookupAfterAnyOtherCallSeesAnotherProcesssFile)
 {
-    HANDLE file = CreateFileA(dir_.Win("Log.txt").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+    dir_.Write("Log.txt", "a line\r\n");
+    HANDLE file = CreateFileA(dir_.Win("Log.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
+    char buffer[4];
+    DWORD got = 0;
     struct Case {
         const char* name;
         std::function<void()> call;
     };
     const Case cases[] = {
         {"a stat of another file", [&] { EXPECT_TRUE(Found(dir_.Win("here.txt"))); }},
-        {"a write", [&] { EXPECT_TRUE(WriteFile(file, "x", 1, &written, NULL)); }},
-        {"a write of another thread",
+        {"a read", [&] { EXPECT_TRUE(ReadFile(file, buffer, 1, &got, NULL)); }},
+        {"a read of another thread",
          [&] {
-             std::thread writer([&] { EXPECT_TRUE(WriteFile(file, "y", 1, &written, NULL)); });
-             writer.join();
+             std::thread reader([&] { EXPECT_TRUE(ReadFile(file, buffer, 1, &got, NULL)); });
+             reader.join();
          }},
         {"a box", [] { MessageBoxA(NULL, "Go on", "Notice", MB_OK); }},
     };
@@ -107,36 +109,47 @@ TEST_F(NoticeReads, ALookupAfterAnyOtherCallSeesAnotherProcesssFile)
     CloseHandle(file);
 }
 
-// A close, or the link of a new file to its name, answers only what the
-// program knew it would hear: the lookup after it reads no notices. A close
-// that fails may tell of anything, and the next lookup reads.
-TEST_F(NoticeReads, ACloseOrALinkThatSucceedsBringsNoNews)
+// The calls that answer only what the program knew it would hear: an
+// unnamed file made where the index says its name is free, a write of every
+// byte, a close, the link of the new file to its name. The lookups after
+// them read no notices. A write or close that fails may tell of anything,
+// and the next lookup reads.
+TEST_F(NoticeReads, CallsThatAnswerWhatTheProgramKnewBringNoNews)
 {
     OnlyLayerCalls only;
     // As an install puts each file in place: a new file written, closed and
     // linked to its name by the move, and the next lookup.
     char temp[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(dir_.Win().c_str(), "LST", 0, temp), 0u);
-    HANDLE file =
-        CreateFileA(temp, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, "new", 3, &written, NULL));
+    EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
     {
         test_support::SeamGuard guard;
+        ASSERT_NE(GetTempFileNameA(dir_.Win().c_str(), "LST", 0, temp), 0u);
+        HANDLE file =
+            CreateFileA(temp, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file, "new", 3, &written, NULL));
         ASSERT_TRUE(CloseHandle(file));
         ASSERT_TRUE(MoveFileExA(temp, dir_.Win("Named.txt").c_str(), 0));
+        EXPECT_TRUE(Found(dir_.Win("NAMED.TXT")));
         EXPECT_EQ(fault_seam::CallsMade(fault_seam::kLinkat), 1u) << "not linked to its name";
-        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u)
-            << "the move's lookup after a write";
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 0u) << "notices read on the way";
     }
     {
+        HANDLE file = CreateFileA(dir_.Win("Named.txt").c_str(), GENERIC_WRITE, 0, NULL,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
         test_support::SeamGuard guard;
-        EXPECT_TRUE(Found(dir_.Win("NAMED.TXT")));
-        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 0u) << "a read after a close or a link";
+        fault_seam::FailNth(fault_seam::kWrite, 1, ENOSPC);
+        DWORD written = 0;
+        EXPECT_FALSE(WriteFile(file, "more", 4, &written, NULL));
+        EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u) << "no read after a failed write";
+        CloseHandle(file);
     }
-    file = CreateFileA(dir_.Win("Named.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(dir_.Win("Named.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
     {
@@ -145,6 +158,50 @@ TEST_F(NoticeReads, ACloseOrALinkThatSucceedsBringsNoNews)
         CloseHandle(file);
         EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
         EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u) << "no read after a failed close";
+    }
+}
+
+// A read of the notices that tells only of the program's own new file, put
+// in place as an install does, brings no news: what a header's ReadFile read
+// ahead before it still serves the copy after it. A notice of another
+// process's new file does bring news, and the source is read again.
+TEST_F(NoticeReads, ANoticeOfTheProgramsOwnNewFileBringsNoNews)
+{
+    dir_.Write("Source.txt", "the source's bytes");
+    for (bool theirs : {false, true}) {
+        SCOPED_TRACE(theirs ? "another process's new file" : "the program's own");
+        OnlyLayerCalls only;
+        std::string out = theirs ? "Out2.txt" : "Out1.txt";
+        OFSTRUCT record = {};
+        INT to = LZOpenFileA(&dir_.Win(out)[0], &record, OF_CREATE | OF_WRITE);
+        ASSERT_GE(to, 0);
+        EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));  // the open's news taken in
+        if (theirs) {
+            AddInAnotherProcess("Theirs.txt");
+        } else {
+            char temp[MAX_PATH];
+            ASSERT_NE(GetTempFileNameA(dir_.Win().c_str(), "LST", 0, temp), 0u);
+            HANDLE file = CreateFileA(temp, GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, NULL);
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file, "ours", 4, &written, NULL));
+            ASSERT_TRUE(CloseHandle(file));
+            ASSERT_TRUE(MoveFileExA(temp, dir_.Win("Ours.txt").c_str(), 0));
+        }
+        HFILE source = OpenFile(dir_.Win("Source.txt").c_str(), &record, OF_READ);
+        ASSERT_NE(source, HFILE_ERROR);
+        char header[14];
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile((HANDLE)(INT_PTR)source, header, sizeof(header), &got, NULL));
+        test_support::SeamGuard guard;
+        EXPECT_FALSE(Found(dir_.Win("GONE.TXT")));
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kRead), 1u) << "the notices not read";
+        ASSERT_EQ(LZInit(source), source);
+        EXPECT_EQ(LZCopy(source, to), 18);
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kPread), theirs ? 2u : 0u);
+        LZClose(source);
+        LZClose(to);
+        EXPECT_EQ(dir_.Read(out), "the source's bytes");
     }
 }
 

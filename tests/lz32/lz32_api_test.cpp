@@ -182,11 +182,12 @@ struct OnlyLayerCalls {
 };
 
 // What a program reads, rewinds and hands to LZInit: the header LZInit takes
-// is that read, without reading it again, only when the read was the
-// file's first bytes, all of them, and nothing has come between. Any call
-// of the layer's in between (a seek, a read of another file), a box, or a
-// read from elsewhere or too short, and LZInit reads it itself; as it does
-// in a program that has not declared it makes no system calls of its own.
+// is that read, without reading it again, only when the read was from the
+// file's first byte (a read of fewer bytes reads the header ahead), and
+// nothing has come between. Any call of the layer's in between (a seek, a
+// read of another file), a box, or a read from elsewhere, and LZInit reads
+// it itself; as it does in a program that has not declared it makes no
+// system calls of its own.
 TEST(Lz32Init, HeaderJustReadIsNotReadAgain)
 {
     enum class Read { Header, MoreThanTheHeader, TooShort, FromTheSecondByte };
@@ -197,7 +198,7 @@ TEST(Lz32Init, HeaderJustReadIsNotReadAgain)
         unsigned long preads;  // LZInit's reads of the header
     } cases[] = {
         {Read::Header, Between::Nothing, 0},   {Read::MoreThanTheHeader, Between::Nothing, 0},
-        {Read::TooShort, Between::Nothing, 1}, {Read::FromTheSecondByte, Between::Nothing, 1},
+        {Read::TooShort, Between::Nothing, 0}, {Read::FromTheSecondByte, Between::Nothing, 1},
         {Read::Header, Between::Seek, 1},      {Read::Header, Between::ReadOfAnotherFile, 1},
         {Read::Header, Between::Box, 1},       {Read::Header, Between::NotDeclared, 1},
     };
@@ -241,6 +242,63 @@ TEST(Lz32Init, HeaderJustReadIsNotReadAgain)
         LZClose(to);
         CloseHandle(other);
         EXPECT_TRUE(test_support::ReadHostFile(dir.Host("OUT")) == Bytes(3000, 'z'));
+    }
+}
+
+// A header's ReadFile reads the first 64 KiB ahead, and LZCopy takes the
+// file's bytes from them: a small file is read once. They are the file's
+// only while nothing that may bring news has come between: after a box,
+// the file another process has rewritten meanwhile is read again. The
+// handle's position stays where the read left it.
+TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
+{
+    const Bytes small = TextLike(3000);
+    const Bytes large = Noise(100000, 7);  // packed, still past 64 KiB
+    struct Case {
+        const char* name;
+        Bytes file;
+        Bytes expanded;
+        bool box;              // between the read and the copy
+        unsigned long preads;  // the copy's reads
+    } cases[] = {
+        {"plain", small, small, false, 0},
+        {"packed", Packed(small), small, false, 0},
+        {"packed, past the read-ahead", Packed(large), large, false, 1},
+        {"plain, past the read-ahead", large, large, false, 1},
+        {"packed, rewritten before a box", Packed(small),
+         Bytes{'r', 'e', 'w', 'r', 'i', 't', 't', 'e', 'n'}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.Write("SOURCE", c.file);
+        OFSTRUCT record = {};
+        HFILE file = OpenFile(dir.Win("SOURCE").c_str(), &record, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        HANDLE handle = (HANDLE)(INT_PTR)file;
+        INT to = Open(dir.Win("OUT"), kTargetStyle);  // its news before the read
+        test_support::SeamGuard guard;
+        OnlyLayerCalls declared;
+        char header[14];
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(handle, header, sizeof(header), &got, NULL));
+        EXPECT_EQ(got, sizeof(header));
+        EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_CURRENT), sizeof(header));
+        if (c.box) {
+            // Another process writes the file anew, in place, before the box.
+            std::string command = "printf rewritten > '" + dir.Host("SOURCE").string() + "'";
+            ASSERT_EQ(system(command.c_str()), 0);
+            MessageBoxA(NULL, "text", "caption", MB_OK);
+        }
+        EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_BEGIN), 0u);
+        INT lz = LZInit(file);
+        ASSERT_GE(lz, 0);
+        unsigned long before = fault_seam::CallsMade(fault_seam::kPread);
+        LZCopy(lz, to);
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kPread) - before, c.preads);
+        LZClose(lz);
+        LZClose(to);
+        EXPECT_TRUE(test_support::ReadHostFile(dir.Host("OUT")) == c.expanded);
     }
 }
 

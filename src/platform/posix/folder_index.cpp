@@ -99,7 +99,7 @@ struct DriveStart {
 DriveStart g_driveStarts[26];
 
 // What the last read of the notices left: whether it emptied the queue, and
-// sys::ReturnedCalls() with its own reads.
+// sys::ReturnedCalls() with its own reads, where they told of anything.
 bool g_noticesRead = false;
 unsigned long g_callsAtRead = 0;
 
@@ -149,14 +149,16 @@ void DrivesChanged()
 // already: a lookup of its exact spelling finds it now. A name filed again
 // as a folder where it was not, or the other way, may change how the ways
 // through it are checked.
-void AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool file = false)
+// False when the name was filed so already.
+bool AddName(FolderIndex& index, const std::string& onDisk, bool folder, bool file = false)
 {
     std::string key;
     if (onDisk == "." || onDisk == ".." || !FoldedName(onDisk, key))
-        return;
+        return false;
     FolderNames::Filing filing = index.names.File(key, onDisk, folder, file);
     if (filing == FolderNames::Filing::Retyped || filing == FolderNames::Filing::AddedBesideFolding)
         WaysChanged();
+    return filing != FolderNames::Filing::Unchanged;
 }
 
 // A name removed may have been on a way, unless it was a regular file.
@@ -263,20 +265,22 @@ void DropAll()
         DropFrom(g_indexes.front()->path);
 }
 
-// Folds one change notice into the indexes of its folder.
-void TakeNotice(const inotify_event& event)
+// Folds one change notice into the indexes of its folder. False when it
+// told of nothing they did not hold: a new name filed already (the
+// program's own, filed when it made it, or one a listing found).
+bool TakeNotice(const inotify_event& event)
 {
     if (event.mask & IN_Q_OVERFLOW) {
         DropAll();  // notices were lost: nothing indexed can be trusted
         DrivesChanged();
-        return;
+        return true;
     }
     if (event.wd == g_drivesWatch) {
         DropAll();  // a drive may lead elsewhere now
         DrivesChanged();
         if (event.mask & kSelfEvents)
             g_drivesWatch = -1;
-        return;
+        return true;
     }
     if ((event.mask & kSelfEvents) && g_aboveWatches.count(event.wd) != 0) {
         // A folder above a drive's target moved or went: every drive may
@@ -287,17 +291,19 @@ void TakeNotice(const inotify_event& event)
         DrivesChanged();
         for (int watch : above)
             ReleaseWatch(watch);
-        return;
+        return true;
     }
     if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
         if (event.len == 0)
-            return;
+            return true;
+        // A name moved in may have replaced a file of that name: news.
+        bool news = (event.mask & IN_MOVED_TO) != 0;
         std::string name = event.name;
         for (const auto& index : g_indexes) {  // a new name drops no index
             if (index->watch == event.wd)
-                AddName(*index, name, (event.mask & IN_ISDIR) != 0);
+                news = AddName(*index, name, (event.mask & IN_ISDIR) != 0) || news;
         }
-        return;
+        return news;
     }
     // The rest may drop indexes, so the paths are taken first.
     std::vector<std::string> affected;
@@ -317,24 +323,29 @@ void TakeNotice(const inotify_event& event)
         if (FolderIndex* index = FindIndex(path))
             RemoveName(*index, name);
     }
+    return true;
 }
 
 // Takes in every notice that has arrived. One read is enough when it leaves
 // room for another notice: the queue was empty then. True when the queue was
-// seen empty; *reads gets the reads made.
-bool TakeNotices(unsigned long* reads)
+// seen empty; *news gets whether the reads told of anything the indexes did
+// not hold (a failed read does).
+bool TakeNotices(bool* news)
 {
     alignas(inotify_event) char buffer[16384];
+    *news = false;
     for (;;) {
         ssize_t got = sys::Read(g_notices, buffer, sizeof(buffer));
-        ++*reads;
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return got < 0 && errno == EAGAIN;
+        if (got <= 0) {
+            bool emptied = got < 0 && errno == EAGAIN;
+            *news = *news || !emptied;
+            return emptied;
+        }
         for (ssize_t at = 0; at < got;) {
             const inotify_event* event = (const inotify_event*)(buffer + at);
-            TakeNotice(*event);
+            *news = TakeNotice(*event) || *news;
             at += (ssize_t)(sizeof(inotify_event) + event->len);
         }
         if ((size_t)got + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof(buffer))
@@ -347,8 +358,10 @@ bool TakeNotices(unsigned long* reads)
 // process learns: a system call's answer, or the user's. When the program
 // reaches the system through this layer alone, every such answer is one of
 // sys::ReturnedCalls(), counted once the call has returned, by every thread
-// (the LZ32 writer's writes too; not a close or a link that succeeded,
-// whose answer the program knew before); a thread that learns something from
+// (the LZ32 writer's writes too; not a close, a link, an unnamed file made
+// or a write of every byte that succeeded, nor a read of the notices that
+// told of nothing new: the program knew those answers before); a thread
+// that learns something from
 // another has it after that one's count. So while the count is what the
 // last read left, which emptied the queue, whatever another process did
 // since is concurrent with this lookup, which may be taken as made at that
@@ -597,10 +610,18 @@ void BeginNameLookup()
     ++g_lookup;
     if (g_notices < 0 || NoticesTakenAlready())
         return;
+    // A read that tells of nothing new is not counted as a call returned, so
+    // that it leaves what depends on the count standing: the first bytes a
+    // ReadFile has read ahead of a copy from them.
     unsigned long before = sys::ReturnedCalls();
-    unsigned long reads = 0;
-    g_noticesRead = TakeNotices(&reads);
-    g_callsAtRead = before + reads;
+    bool news;
+    {
+        sys::CallerJudgesNews judge;
+        g_noticesRead = TakeNotices(&news);
+    }
+    if (news)
+        sys::CountReturnedCall();
+    g_callsAtRead = before + (news ? 1 : 0);
 }
 
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,

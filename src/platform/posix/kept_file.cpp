@@ -146,7 +146,6 @@ int TakeKeptFile(LPCSTR winPath, std::string* fullPath)
 
 void ForgetKeptFile()
 {
-    ForgetHeaderRead();  // anything could have changed it, and be known to have
     if (g_kept.fd < 0)
         return;
     std::lock_guard<std::mutex> guard(g_keptLock);

@@ -12,21 +12,23 @@
 #include <mutex>
 
 #include "platform/posix/layer.h"
-#include "winrules/szdd_header.h"
 
 namespace layer {
 namespace {
 
-// The state of an open file handle, by descriptor, in one atomic byte:
-// whether its position is known to be at the first byte. SetFilePointer's
-// rewind is put off until a use that depends on the position, so that a
-// file rewound only to be read with pread (LZ32's) costs no seek; and a
-// handle no use has moved since its open is there too.
-enum : uint8_t {
+// The state of an open file handle, by descriptor, in one atomic word:
+// whether its position is known to be at the first byte, and a seek put
+// off. SetFilePointer's rewind, and the seek back after a ReadFile that read
+// ahead, are put off until a use that depends on the position, so that a
+// file rewound or read ahead only to be read with pread (LZ32's) costs no
+// seek; and a handle no use has moved since its open is at its first byte.
+enum : uint32_t {
     kOpen = 1,     // the descriptor is an open file handle's
-    kRewind = 2,   // a rewind still to be done
+    kSeekDue = 2,  // the position is kSeekShift's bits, not the descriptor's
     kAtStart = 4,  // not moved since the open
+    kFlags = 0xFF,
 };
+constexpr int kSeekShift = 8;  // the seek put off: a rewind, or within the read-ahead
 // The states, in blocks made as descriptors reach them and then never moved
 // nor freed, so that a handle's lookup, several for each file, takes no
 // lock. Block b holds twice as many as block b - 1, from descriptor
@@ -34,16 +36,16 @@ enum : uint8_t {
 // taking the lowest one free, so the first block serves nearly every
 // process; 32 blocks hold any descriptor.
 constexpr size_t kFirstBlock = 1024;
-std::atomic<std::atomic<uint8_t>*> g_stateBlocks[32];
+std::atomic<std::atomic<uint32_t>*> g_stateBlocks[32];
 std::mutex g_blockLock;  // held to make a block
 
 // Block `block` of the states, made now unless another thread has made it.
-std::atomic<uint8_t>* MakeStateBlock(int block)
+std::atomic<uint32_t>* MakeStateBlock(int block)
 {
     std::lock_guard<std::mutex> guard(g_blockLock);
-    std::atomic<uint8_t>* states = g_stateBlocks[block].load();
+    std::atomic<uint32_t>* states = g_stateBlocks[block].load();
     if (states == NULL) {
-        states = new std::atomic<uint8_t>[kFirstBlock << block]();  // all closed
+        states = new std::atomic<uint32_t>[kFirstBlock << block]();  // all closed
         g_stateBlocks[block].store(states, std::memory_order_release);
     }
     return states;
@@ -51,58 +53,22 @@ std::atomic<uint8_t>* MakeStateBlock(int block)
 
 // The state of descriptor `fd`: with `make`, its block made if need be;
 // else NULL when no handle has had it.
-inline std::atomic<uint8_t>* StateOf(int fd, bool make)
+inline std::atomic<uint32_t>* StateOf(int fd, bool make)
 {
     int block = 63 - __builtin_clzll((size_t)fd / kFirstBlock + 1);
-    std::atomic<uint8_t>* states = g_stateBlocks[block].load(std::memory_order_acquire);
+    std::atomic<uint32_t>* states = g_stateBlocks[block].load(std::memory_order_acquire);
     if (states == NULL && make)
         states = MakeStateBlock(block);
     size_t first = kFirstBlock * (((size_t)1 << block) - 1);
     return states != NULL ? &states[(size_t)fd - first] : NULL;
 }
 
-std::mutex g_headerLock;
-// The first bytes of a file, as the last ReadFile from its first byte gave
-// them, and the layer's count of system calls right after it: the same
-// count later, with no box, prompt, wait or lookup between (each forgets
-// them), means nothing could have changed them since, nor could the program
-// have learnt that anything did. LZInit takes its header from them.
-struct HeaderRead {
-    std::atomic<int> fd{-1};  // forgotten at every lookup, by a store without the lock
-    unsigned long calls = 0;
-    uint8_t bytes[SZDD_HEADER_SIZE];
-};
-HeaderRead g_headerRead;
-
 bool StatHost(const std::string& host, struct stat& st)
 {
     return sys::Stat(host.c_str(), &st) == 0;
 }
 
-void RememberHeaderRead(int fd, const void* bytes)
-{
-    std::lock_guard<std::mutex> guard(g_headerLock);
-    g_headerRead.fd = fd;
-    memcpy(g_headerRead.bytes, bytes, SZDD_HEADER_SIZE);
-    g_headerRead.calls = sys::ReturnedCalls();
-}
-
 }  // namespace
-
-bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE])
-{
-    std::lock_guard<std::mutex> guard(g_headerLock);
-    if (!sys::OnlyLayerCalls() || g_headerRead.fd != fd ||
-        g_headerRead.calls != sys::ReturnedCalls())
-        return false;
-    memcpy(bytes, g_headerRead.bytes, SZDD_HEADER_SIZE);
-    return true;
-}
-
-void ForgetHeaderRead()
-{
-    g_headerRead.fd = -1;
-}
 
 // The process's umask, for the write bits given back by clearing read-only
 // and taken away by creating a read-only file.
@@ -143,12 +109,20 @@ long ReadFull(int fd, void* buffer, size_t size)
     return (long)total;
 }
 
+// A write of every byte asked answers what the program knew it would; only
+// a short or failed one may bring news.
 bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
 {
     size_t total = 0;
     bool ok = true;
     while (ok && total < size) {
-        ssize_t put = sys::Write(fd, (const char*)buffer + total, size - total);
+        ssize_t put;
+        {
+            sys::CallerJudgesNews judge;
+            put = sys::Write(fd, (const char*)buffer + total, size - total);
+        }
+        if (put != (ssize_t)(size - total))
+            sys::CountReturnedCall();
         if (put < 0 && errno == EINTR)
             continue;
         if (put == 0)
@@ -314,40 +288,41 @@ HANDLE HandleFromFd(int fd)
 
 // The state of an open file handle, its descriptor in *fd; NULL for a
 // handle that is not one.
-static std::atomic<uint8_t>* OpenFileState(HANDLE handle, int* fd)
+static std::atomic<uint32_t>* OpenFileState(HANDLE handle, int* fd)
 {
     UINT_PTR value = (UINT_PTR)handle;
     if (value == 0 || value % 4 != 0 || value > (UINT_PTR)INT32_MAX)
         return NULL;
     *fd = (int)(value / 4) - 1;
-    std::atomic<uint8_t>* state = StateOf(*fd, false);
+    std::atomic<uint32_t>* state = StateOf(*fd, false);
     return state != NULL && (state->load() & kOpen) != 0 ? state : NULL;
 }
 
 // Changes an open file handle's state to its flags of `keep` and those of
 // `set`, in one step. The state before, or 0 for a handle that is not an
 // open file's (left as it is).
-static uint8_t ChangeState(HANDLE handle, int* fd, uint8_t keep, uint8_t set)
+static uint32_t ChangeState(HANDLE handle, int* fd, uint32_t keep, uint32_t set)
 {
-    std::atomic<uint8_t>* state = OpenFileState(handle, fd);
-    uint8_t was = state != NULL ? state->load() : 0;
-    while ((was & kOpen) != 0 && !state->compare_exchange_weak(was, (uint8_t)((was & keep) | set)))
+    std::atomic<uint32_t>* state = OpenFileState(handle, fd);
+    uint32_t was = state != NULL ? state->load() : 0;
+    while ((was & kOpen) != 0 && !state->compare_exchange_weak(was, (was & keep) | set))
         continue;  // another thread changed it meanwhile: again, from what it made
     return (was & kOpen) != 0 ? was : 0;
 }
 
-// The put-off rewind is done once the state says it is not due: two threads
+// The put-off seek is done once the state says it is not due: two threads
 // that use one handle's position at once race on it, as on Windows.
 int FdFromHandle(HANDLE handle, bool* fromStart)
 {
     int fd = -1;
-    uint8_t was = ChangeState(handle, &fd, 0, kOpen);  // the caller may move it
+    uint32_t was = ChangeState(handle, &fd, 0, kOpen);  // the caller may move it
     if (was == 0)
         return -1;
+    off_t due = (off_t)(was >> kSeekShift);
     if (fromStart != NULL)
-        *fromStart = (was & (kRewind | kAtStart)) != 0;
-    if (was & kRewind)
-        sys::Lseek(fd, 0, SEEK_SET);  // cannot fail: a file or a device, at 0
+        *fromStart = (was & kAtStart) != 0 || ((was & kSeekDue) != 0 && due == 0);
+    if (was & kSeekDue)
+        sys::Lseek(fd, due, SEEK_SET);  // cannot fail: a file or a device, within what was read
     return fd;
 }
 
@@ -364,8 +339,7 @@ static int ForgetHandle(HANDLE handle)
     int fd = -1;
     if (ChangeState(handle, &fd, 0, 0) == 0)
         return -1;
-    int headerFd = fd;
-    g_headerRead.fd.compare_exchange_strong(headerFd, -1);
+    ForgetReadAheadOf(fd);
     return fd;
 }
 
@@ -374,7 +348,27 @@ static int ForgetHandle(HANDLE handle)
 static bool PutOffRewind(HANDLE handle)
 {
     int fd = -1;
-    return ChangeState(handle, &fd, 0xFF, kRewind) != 0;
+    return ChangeState(handle, &fd, kFlags, kSeekDue) != 0;
+}
+
+// Whether a seek of the open file handle is put off; *at gets where to.
+static bool SeekPutOff(HANDLE handle, uint32_t* at)
+{
+    int fd = -1;
+    std::atomic<uint32_t>* state = OpenFileState(handle, &fd);
+    uint32_t now = state != NULL ? state->load() : 0;
+    *at = now >> kSeekShift;
+    return (now & kSeekDue) != 0;
+}
+
+// The handle's descriptor has read `moved` bytes from the first and given
+// the caller `given` of them: its position is `given`, the seek there put
+// off.
+static void PutOffSeekBack(HANDLE handle, size_t given, size_t moved)
+{
+    int fd = -1;
+    if (moved > given)
+        ChangeState(handle, &fd, kFlags, kSeekDue | (uint32_t)(given << kSeekShift));
 }
 
 static DWORD WindowsAttributes(const std::string& host, const struct stat& st)
@@ -459,13 +453,14 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    long got = layer::ReadFull(fd, lpBuffer, nNumberOfBytesToRead);
+    size_t moved = 0;
+    long got = fromStart ? layer::ReadFromFirstByte(fd, lpBuffer, nNumberOfBytesToRead, &moved)
+                         : layer::ReadFull(fd, lpBuffer, nNumberOfBytesToRead);
     if (got < 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
     }
-    if (fromStart && got >= SZDD_HEADER_SIZE)
-        layer::RememberHeaderRead(fd, lpBuffer);
+    layer::PutOffSeekBack(hFile, (size_t)got, moved);
     if (lpNumberOfBytesRead != NULL)
         *lpNumberOfBytesRead = (DWORD)got;
     return TRUE;
@@ -520,6 +515,14 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
     if (rewind && layer::PutOffRewind(hFile)) {
         SetLastError(ERROR_SUCCESS);
         return 0;
+    }
+    // A question for the position answers a seek put off, without it.
+    uint32_t due;
+    bool query = dwMoveMethod == FILE_CURRENT && lDistanceToMove == 0 &&
+                 (lpDistanceToMoveHigh == NULL || *lpDistanceToMoveHigh == 0);
+    if (query && layer::SeekPutOff(hFile, &due)) {
+        SetLastError(ERROR_SUCCESS);
+        return due;
     }
     int fd = FdFromHandle(hFile);
     if (fd < 0 || dwMoveMethod > FILE_END) {

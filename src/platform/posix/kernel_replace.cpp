@@ -86,12 +86,20 @@ bool MakeUnnamed(LPCSTR winPath)
         return false;
     // The folder's path is the host path cut at its last slash, for the
     // open only: no copy of it.
+    // An unnamed file made answers only what the index told: the folder is
+    // there. Only a failure may bring news.
     size_t slash = host.find_last_of('/');
     host[slash] = '\0';
-    int fd = sys::Open(slash == 0 ? "/" : host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int fd;
+    {
+        sys::CallerJudgesNews judge;
+        fd = sys::Open(slash == 0 ? "/" : host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    }
     host[slash] = '/';
-    if (fd < 0)
+    if (fd < 0) {
+        sys::CountReturnedCall();
         return false;  // EOPNOTSUPP, EISDIR (an old kernel), or a failure the named create tells
+    }
     layer::KeepCreatedFile(fd, winPath, std::move(full), std::move(host));
     SetLastError(ERROR_SUCCESS);
     return true;

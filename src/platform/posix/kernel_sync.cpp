@@ -239,6 +239,7 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
     layer::ForgetKeptFile();  // another process may change any file meanwhile
+    layer::ForgetReadAhead();
     std::shared_ptr<Mutex> mutex = Find(hHandle);
     if (!mutex) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -197,17 +197,25 @@ HANDLE HandleFromFd(int fd);
 int FdFromHandle(HANDLE handle, bool* fromStart = NULL);  // -1: not an open file
 int FdFromHandleAnyPosition(HANDLE handle);
 
-// The first SZDD_HEADER_SIZE bytes of the file open on `fd`, when the last
-// ReadFile read them from its first byte and no system call of the layer's,
-// nor box, prompt, wait or lookup, has come since; else false. The header
-// a program reads, rewinds and hands to LZInit is then not read twice.
-// Only in a program that reaches the system through the layer alone, which
-// declares so (DeclareOnlyLayerCalls): another could change the file with
-// calls of its own.
+// ---- The first bytes of a file, read ahead (read_ahead.cpp) ---------------
+
+// ReadFile's read from a file's first byte, as ReadFull: one smaller than
+// the read-ahead reads that many bytes in the same call, kept for a copy
+// of the file that follows (LZCopy) and for LZInit's header. The bytes
+// given, or -1; *moved gets how far the descriptor's position went.
+long ReadFromFirstByte(int fd, void* buffer, size_t size, size_t* moved);
+// The first SZDD_HEADER_SIZE bytes of the file open on `fd`, while the last
+// read from its first byte still stands; else false. The header a program
+// reads, rewinds and hands to LZInit is then not read twice.
 bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE]);
-// A box, prompt, wait or lookup: what another process may have changed
-// meanwhile is read again.
-void ForgetHeaderRead();
+// Up to `size` bytes of the file open on `fd` from `at`, copied from what
+// was read ahead while that stands: how many, 0 when none; *ended gets
+// whether they reach the end of a file the read found whole.
+size_t CopyReadAhead(int fd, uint64_t at, void* buffer, size_t size, bool* ended);
+// A box, prompt or wait: what another process may have changed meanwhile is
+// read again. The handle's close forgets its descriptor's.
+void ForgetReadAhead();
+void ForgetReadAheadOf(int fd);
 
 // ---- GetTempFileNameA's file (kept_file.cpp) ------------------------------
 
@@ -226,9 +234,7 @@ void KeepCreatedFile(int fd, LPCSTR winPath, std::string fullPath,
 // else -1.
 int TakeKeptFile(LPCSTR winPath, std::string* fullPath);
 // Gives a file without a name its name (or loses it, should the name be
-// taken meanwhile); closes a kept descriptor no handle holds. Forgets the
-// header just read too (ForgetHeaderRead): its callers are the moments
-// another process's changes could be seen.
+// taken meanwhile); closes a kept descriptor no handle holds.
 void ForgetKeptFile();
 // The share mode of a handle just opened on `fd` (file_guard.cpp's marks):
 // held at once, or, for the file without a name, from the moment it gets

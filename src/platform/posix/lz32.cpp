@@ -164,21 +164,41 @@ bool IsMissingFile(DWORD error)
 // and a short one, or one that reaches the size, ends the file with no read
 // that only confirms the end. A file that has grown by the time that byte is
 // asked for is read on to its new end. `at` < 0 reads from the descriptor's
-// position, else from `at` with pread.
+// position, else from `at` with pread, taking first what a ReadFile from
+// the first byte has read ahead, while that stands.
 struct Source {
     int fd;
     int64_t at;
     uint64_t left;  // bytes the size seen leaves
     bool ended = false;
+    bool readAhead = true;  // what was read ahead may serve
 };
+
+// Bytes read ahead, from the source's place on; 0 when none serve, and no
+// later read looks for them.
+size_t FromReadAhead(Source& source, uint8_t* buffer, size_t size)
+{
+    if (!source.readAhead || source.at < 0)
+        return 0;
+    bool ended = false;
+    size_t copied = layer::CopyReadAhead(source.fd, (uint64_t)source.at, buffer, size, &ended);
+    source.readAhead = copied > 0 && !ended;
+    source.ended = ended;  // the file was whole there when read
+    return copied;
+}
 
 long ReadSource(void* context, uint8_t* buffer, size_t size)
 {
     Source& source = *(Source*)context;
     if (source.ended || size == 0)
         return 0;
+    ssize_t got = (ssize_t)FromReadAhead(source, buffer, size);
+    if (source.ended || got > 0) {
+        source.left = (uint64_t)got > source.left ? UINT64_MAX : source.left - (uint64_t)got;
+        source.at += got;
+        return (long)got;
+    }
     size_t asked = source.left < size ? (size_t)source.left + 1 : size;
-    ssize_t got;
     do {
         got = source.at < 0 ? sys::Read(source.fd, buffer, asked)
                             : sys::Pread(source.fd, buffer, asked, (off_t)source.at);

@@ -68,6 +68,8 @@ std::atomic<unsigned> g_leadByteCodePage{0};
 // Every call that has returned, counted whether or not a test counts: what
 // BeginNameLookup asks to know that no news can have come in.
 std::atomic<unsigned long> g_returned{0};
+// Whether this thread's caller counts its calls itself (CallerJudgesNews).
+thread_local bool t_callerJudges = false;
 std::atomic<bool> g_onlyLayerCalls{false};
 
 // Counts one call of `call`; the errno it must fail with, or 0.
@@ -138,10 +140,21 @@ namespace {
 template <typename Result>
 bool BringsNews(Call call, Result result)
 {
-    return !(call == fault_seam::kClose || call == fault_seam::kLinkat) || result != 0;
+    return !t_callerJudges &&
+           (!(call == fault_seam::kClose || call == fault_seam::kLinkat) || result != 0);
 }
 
 }  // namespace
+
+CallerJudgesNews::CallerJudgesNews() : outer_(t_callerJudges)
+{
+    t_callerJudges = true;
+}
+
+CallerJudgesNews::~CallerJudgesNews()
+{
+    t_callerJudges = outer_;
+}
 
 bool OnlyLayerCalls()
 {
@@ -156,7 +169,8 @@ bool OnlyLayerCalls()
         if (int error = Injected(fault_seam::k##Id)) {                           \
             if (ReleasesOnFailure(fault_seam::k##Id))                            \
                 function args;                                                   \
-            CountReturnedCall();                                                 \
+            if (!t_callerJudges)                                                 \
+                CountReturnedCall();                                             \
             errno = error;                                                       \
             return failure;                                                      \
         }                                                                        \

@@ -22,6 +22,22 @@ LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_DECLARE)
 unsigned long ReturnedCalls();
 void CountReturnedCall();
 
+// While one is in scope, this thread's calls are not counted when they
+// return: the caller looks at each answer at once and counts it
+// (CountReturnedCall) unless it answered only what the program knew it
+// would, before anything learnt from it can reach another thread. Counting
+// late, never taking a count back, keeps ReturnedCalls() growing.
+class CallerJudgesNews {
+public:
+    CallerJudgesNews();
+    ~CallerJudgesNews();
+    CallerJudgesNews(const CallerJudgesNews&) = delete;
+    CallerJudgesNews& operator=(const CallerJudgesNews&) = delete;
+
+private:
+    bool outer_;
+};
+
 // Whether the program has declared that it reaches the system through these
 // calls alone (DeclareOnlyLayerCalls): only then does a ReturnedCalls()
 // that has not moved mean the program can have learnt nothing since.

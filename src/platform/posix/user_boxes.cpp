@@ -198,6 +198,7 @@ void AppendRunLog(const std::string& record)
 bool PromptRetryCancel(LPCSTR winPath)
 {
     ForgetKeptFile();  // the user may change any file meanwhile
+    ForgetReadAhead();
     std::string text = std::string("Cannot find ") + (winPath ? winPath : "") +
                        ".\nInsert the disk that holds it and choose Retry, or choose Cancel.";
     DrawBox("Open File", "Warning: " + AnsiToUtf8(text.c_str()), "[Retry] [Cancel]");
@@ -228,6 +229,7 @@ bool PromptRetryCancel(LPCSTR winPath)
 extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
     layer::ForgetKeptFile();  // the user may change any file meanwhile
+    layer::ForgetReadAhead();
     layer::DrawBox(lpCaption, layer::IconWord(uType) + layer::AnsiToUtf8(lpText ? lpText : ""),
                    "[OK]");
     layer::AppendBoxLog(std::string("{\"kind\":\"box\",\"caption\":") +
