@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -247,26 +248,31 @@ TEST(Lz32Init, HeaderJustReadIsNotReadAgain)
 
 // A header's ReadFile reads the first 64 KiB ahead, and LZCopy takes the
 // file's bytes from them: a small file is read once. They are the file's
-// only while nothing that may bring news has come between: after a box,
-// the file another process has rewritten meanwhile is read again. The
-// handle's position stays where the read left it.
+// only while nothing that may bring news has come between, and the program
+// has written no file meanwhile: after a box, the file another process has
+// rewritten is read again, as is one the program wrote through another
+// handle. The handle's position stays where the read left it.
 TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
 {
     const Bytes small = TextLike(3000);
     const Bytes large = Noise(100000, 7);  // packed, still past 64 KiB
+    const Bytes rewritten = {'r', 'e', 'w', 'r', 'i', 't', 't', 'e', 'n'};
+    Bytes overwritten = small;
+    std::copy(rewritten.begin(), rewritten.end(), overwritten.begin());
+    enum class Between { Nothing, AnotherProcessAndABox, AWriteOfTheProgram };
     struct Case {
         const char* name;
         Bytes file;
         Bytes expanded;
-        bool box;              // between the read and the copy
+        Between between;       // the read and the copy
         unsigned long preads;  // the copy's reads
     } cases[] = {
-        {"plain", small, small, false, 0},
-        {"packed", Packed(small), small, false, 0},
-        {"packed, past the read-ahead", Packed(large), large, false, 1},
-        {"plain, past the read-ahead", large, large, false, 1},
-        {"packed, rewritten before a box", Packed(small),
-         Bytes{'r', 'e', 'w', 'r', 'i', 't', 't', 'e', 'n'}, true, 1},
+        {"plain", small, small, Between::Nothing, 0},
+        {"packed", Packed(small), small, Between::Nothing, 0},
+        {"packed, past the read-ahead", Packed(large), large, Between::Nothing, 1},
+        {"plain, past the read-ahead", large, large, Between::Nothing, 1},
+        {"rewritten before a box", Packed(small), rewritten, Between::AnotherProcessAndABox, 1},
+        {"written by the program", small, overwritten, Between::AWriteOfTheProgram, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +282,11 @@ TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
         HFILE file = OpenFile(dir.Win("SOURCE").c_str(), &record, OF_READ);
         ASSERT_NE(file, HFILE_ERROR);
         HANDLE handle = (HANDLE)(INT_PTR)file;
-        INT to = Open(dir.Win("OUT"), kTargetStyle);  // its news before the read
+        HANDLE writer = CreateFileA(dir.Win("SOURCE").c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+        INT to = Open(dir.Win("OUT"), kTargetStyle);  // the opens' news before the read
         test_support::SeamGuard guard;
         OnlyLayerCalls declared;
         char header[14];
@@ -284,12 +294,13 @@ TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
         EXPECT_TRUE(ReadFile(handle, header, sizeof(header), &got, NULL));
         EXPECT_EQ(got, sizeof(header));
         EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_CURRENT), sizeof(header));
-        if (c.box) {
-            // Another process writes the file anew, in place, before the box.
+        if (c.between == Between::AnotherProcessAndABox) {
             std::string command = "printf rewritten > '" + dir.Host("SOURCE").string() + "'";
             ASSERT_EQ(system(command.c_str()), 0);
             MessageBoxA(NULL, "text", "caption", MB_OK);
         }
+        if (c.between == Between::AWriteOfTheProgram)
+            EXPECT_TRUE(WriteFile(writer, rewritten.data(), 9, &got, NULL));
         EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_BEGIN), 0u);
         INT lz = LZInit(file);
         ASSERT_GE(lz, 0);
@@ -298,6 +309,7 @@ TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
         EXPECT_EQ(fault_seam::CallsMade(fault_seam::kPread) - before, c.preads);
         LZClose(lz);
         LZClose(to);
+        CloseHandle(writer);
         EXPECT_TRUE(test_support::ReadHostFile(dir.Host("OUT")) == c.expanded);
     }
 }

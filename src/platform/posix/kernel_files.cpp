@@ -110,9 +110,11 @@ long ReadFull(int fd, void* buffer, size_t size)
 }
 
 // A write of every byte asked answers what the program knew it would; only
-// a short or failed one may bring news.
+// a short or failed one may bring news. What was read ahead of any file is
+// forgotten: this may be the same file, through another descriptor.
 bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
 {
+    ForgetReadAhead();
     size_t total = 0;
     bool ok = true;
     while (ok && total < size) {

@@ -213,7 +213,8 @@ bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE]);
 // whether they reach the end of a file the read found whole.
 size_t CopyReadAhead(int fd, uint64_t at, void* buffer, size_t size, bool* ended);
 // A box, prompt or wait: what another process may have changed meanwhile is
-// read again. The handle's close forgets its descriptor's.
+// read again; and a write, which may be to the same file. The handle's
+// close forgets its descriptor's.
 void ForgetReadAhead();
 void ForgetReadAheadOf(int fd);
 
