@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,74 @@ TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
         CloseHandle(writer);
         EXPECT_TRUE(test_support::ReadHostFile(dir.Host("OUT")) == c.expanded);
     }
+}
+
+// A read of the seam that first lets another thread make a call, once: the
+// call returns while the header's read is under way.
+std::function<void()> g_duringRead;
+
+ssize_t ReadWhileAnotherThreadCalls(int fd, void* buffer, size_t size)
+{
+    if (std::function<void()> call = std::move(g_duringRead)) {
+        g_duringRead = nullptr;
+        std::thread other(call);
+        other.join();
+    }
+    typedef ssize_t (*ReadFunction)(int, void*, size_t);
+    return ((ReadFunction)fault_seam::DefaultSyscall(fault_seam::kRead))(fd, buffer, size);
+}
+
+// What another thread learns while the header is read, or writes, may be
+// later than the bytes read ahead: they do not stand, and LZInit and LZCopy
+// read the file again.
+TEST(Lz32Copy, ACallOfAnotherThreadDuringTheReadAheadIsNotMissed)
+{
+    ScratchDir dir;
+    dir.Write("SOURCE", Packed(TextLike(3000)));
+    dir.Write("OTHER", "other");
+    HANDLE other = CreateFileA(dir.Win("OTHER").c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"a read",
+         [&] {
+             char b[2];
+             DWORD got;
+             EXPECT_TRUE(ReadFile(other, b, 2, &got, NULL));
+         }},
+        {"a write",
+         [&] {
+             DWORD put;
+             EXPECT_TRUE(WriteFile(other, "ab", 2, &put, NULL));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OFSTRUCT record = {};
+        HFILE file = OpenFile(dir.Win("SOURCE").c_str(), &record, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        INT to = Open(dir.Win("OUT"), kTargetStyle);
+        test_support::SeamGuard guard;
+        OnlyLayerCalls declared;
+        char header[14];
+        DWORD got = 0;
+        g_duringRead = c.call;
+        fault_seam::SetSyscall(fault_seam::kRead,
+                               (fault_seam::SyscallPointer)&ReadWhileAnotherThreadCalls);
+        EXPECT_TRUE(ReadFile((HANDLE)(INT_PTR)file, header, sizeof(header), &got, NULL));
+        fault_seam::SetSyscall(fault_seam::kRead, fault_seam::DefaultSyscall(fault_seam::kRead));
+        EXPECT_EQ(SetFilePointer((HANDLE)(INT_PTR)file, 0, NULL, FILE_BEGIN), 0u);
+        INT lz = LZInit(file);
+        ASSERT_GE(lz, 0);
+        EXPECT_EQ(LZCopy(lz, to), 3000);
+        EXPECT_EQ(fault_seam::CallsMade(fault_seam::kPread), 2u) << "the header's and the data's";
+        LZClose(lz);
+        LZClose(to);
+    }
+    CloseHandle(other);
 }
 
 TEST(Lz32Damage, DamagedSourcesGiveWhatTheDataHolds)

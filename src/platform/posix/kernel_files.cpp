@@ -110,11 +110,11 @@ long ReadFull(int fd, void* buffer, size_t size)
 }
 
 // A write of every byte asked answers what the program knew it would; only
-// a short or failed one may bring news. What was read ahead of any file is
-// forgotten: this may be the same file, through another descriptor.
+// a short or failed one may bring news. Once it has ended, what was read
+// ahead of any file is forgotten: this may be the same file, through
+// another descriptor.
 bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
 {
-    ForgetReadAhead();
     size_t total = 0;
     bool ok = true;
     while (ok && total < size) {
@@ -132,6 +132,7 @@ bool WriteFull(int fd, const void* buffer, size_t size, size_t* written)
         ok = put > 0;
         total += ok ? (size_t)put : 0;
     }
+    ForgetReadAhead();
     if (written != NULL)
         *written = total;
     return ok;
@@ -341,7 +342,7 @@ static int ForgetHandle(HANDLE handle)
     int fd = -1;
     if (ChangeState(handle, &fd, 0, 0) == 0)
         return -1;
-    ForgetReadAheadOf(fd);
+    ForgetReadAhead();  // its descriptor may be another file's next
     return fd;
 }
 

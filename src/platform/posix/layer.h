@@ -209,14 +209,13 @@ long ReadFromFirstByte(int fd, void* buffer, size_t size, size_t* moved);
 // reads, rewinds and hands to LZInit is then not read twice.
 bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE]);
 // Up to `size` bytes of the file open on `fd` from `at`, copied from what
-// was read ahead while that stands: how many, 0 when none; *ended gets
-// whether they reach the end of a file the read found whole.
+// this thread read ahead while that stands: how many, 0 when none; *ended
+// gets whether they reach the end of a file the read found whole.
 size_t CopyReadAhead(int fd, uint64_t at, void* buffer, size_t size, bool* ended);
 // A box, prompt or wait: what another process may have changed meanwhile is
-// read again; and a write, which may be to the same file. The handle's
-// close forgets its descriptor's.
+// read again; and after a write, which may be to the same file, or a
+// handle's close, whose descriptor may be another file's next.
 void ForgetReadAhead();
-void ForgetReadAheadOf(int fd);
 
 // ---- GetTempFileNameA's file (kept_file.cpp) ------------------------------
 

@@ -1,22 +1,27 @@
 // The first bytes of a file, read ahead. A small ReadFile from a file's
 // first byte (a header's) reads up to kReadAhead bytes in the same call, so
-// that the copy of a small file that follows (LZCopy, with pread) reads it
-// no more.
+// that the copy of a small file that follows on the same thread (LZCopy,
+// with pread) reads it no more. Each thread keeps its own: no lock, and no
+// thread waits on another's read.
 //
 // The bytes stand for the file while the layer's count of calls that may
-// bring news, sys::ReturnedCalls(), is what it was right after their read:
-// nothing the program has learnt since can follow a change to them, so a
-// read of them now may be taken as made then, as for the change notices
-// (folder_index.cpp). A box, prompt or wait, or the handle's close, forgets
-// them too. Only in a program that reaches the system through the layer
-// alone (DeclareOnlyLayerCalls): another could learn of a change with calls
-// of its own.
+// bring news, sys::ReturnedCalls(), is what their read made it: nothing the
+// program has learnt since can follow a change to them, so a read of them
+// now may be taken as made then, as for the change notices
+// (folder_index.cpp). The count is taken before the read, and the read's
+// own calls added, so that another thread's call that returns meanwhile
+// leaves them standing for nothing. A box, prompt or wait, a write that has
+// ended and a handle's close forget them, by a count of their own taken
+// before the read too. Only in a program that reaches the system through
+// the layer alone (DeclareOnlyLayerCalls): another could learn of a change
+// with calls of its own.
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
+#include <memory>
+#include <new>
 
 #include "platform/posix/layer.h"
 
@@ -28,28 +33,25 @@ namespace {
 constexpr size_t kReadAhead = size_t(64) << 10;
 
 struct ReadAhead {
-    std::atomic<int> fd{-1};  // forgotten by a store without the lock
+    int fd = -1;
     unsigned long calls = 0;
+    unsigned long forgets = 0;
     size_t size = 0;         // bytes read from the first
     bool wholeFile = false;  // the read came up short: the file ended there
     uint8_t bytes[kReadAhead];
 };
-std::mutex g_lock;
-ReadAhead g_ahead;
+thread_local std::unique_ptr<ReadAhead> t_ahead;  // made at the thread's first
+std::atomic<unsigned long> g_forgets{0};          // boxes, waits, writes ended, closes
 
-// g_lock held.
-bool Stands(int fd)
+// This thread's bytes of `fd`, while they stand; else NULL.
+const ReadAhead* Standing(int fd)
 {
-    return sys::OnlyLayerCalls() && g_ahead.fd == fd && g_ahead.calls == sys::ReturnedCalls();
-}
-
-// g_lock held.
-void Remember(int fd, size_t size, bool wholeFile)
-{
-    g_ahead.calls = sys::ReturnedCalls();
-    g_ahead.size = size;
-    g_ahead.wholeFile = wholeFile;
-    g_ahead.fd = fd;
+    const ReadAhead* ahead = t_ahead.get();
+    if (ahead == NULL || ahead->fd != fd || !sys::OnlyLayerCalls() ||
+        ahead->forgets != g_forgets.load(std::memory_order_acquire) ||
+        ahead->calls != sys::ReturnedCalls())
+        return NULL;
+    return ahead;
 }
 
 }  // namespace
@@ -57,26 +59,26 @@ void Remember(int fd, size_t size, bool wholeFile)
 long ReadFromFirstByte(int fd, void* buffer, size_t size, size_t* moved)
 {
     *moved = 0;
-    if (!sys::OnlyLayerCalls() || size >= kReadAhead) {
+    if (!t_ahead && sys::OnlyLayerCalls() && size < kReadAhead)
+        t_ahead.reset(new (std::nothrow) ReadAhead);
+    ReadAhead* ahead = t_ahead.get();
+    if (ahead == NULL || !sys::OnlyLayerCalls() || size >= kReadAhead) {
         long got = ReadFull(fd, buffer, size);
-        if (got >= SZDD_HEADER_SIZE && sys::OnlyLayerCalls()) {
-            std::lock_guard<std::mutex> guard(g_lock);
-            memcpy(g_ahead.bytes, buffer, SZDD_HEADER_SIZE);
-            Remember(fd, SZDD_HEADER_SIZE, false);
-        }
         *moved = got > 0 ? (size_t)got : 0;
         return got;
     }
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_ahead.fd = -1;
+    ahead->fd = -1;
+    unsigned long forgets = g_forgets.load(std::memory_order_acquire);
+    unsigned long calls = sys::ReturnedCalls();
     ssize_t got;
     do {
-        got = sys::Read(fd, g_ahead.bytes, kReadAhead);
+        got = sys::Read(fd, ahead->bytes, kReadAhead);
+        ++calls;
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return -1;
     size_t given = (size_t)got < size ? (size_t)got : size;
-    memcpy(buffer, g_ahead.bytes, given);
+    memcpy(buffer, ahead->bytes, given);
     *moved = (size_t)got;
     if (given < size) {
         // A short read of a regular file is its end; anything else, a file
@@ -87,40 +89,39 @@ long ReadFromFirstByte(int fd, void* buffer, size_t size, size_t* moved)
         *moved += (size_t)more;
         return (long)(given + (size_t)more);
     }
-    Remember(fd, (size_t)got, (size_t)got < kReadAhead);
+    ahead->calls = calls;
+    ahead->forgets = forgets;
+    ahead->size = (size_t)got;
+    ahead->wholeFile = (size_t)got < kReadAhead;
+    ahead->fd = fd;
     return (long)given;
 }
 
 bool HeaderJustRead(int fd, uint8_t (&bytes)[SZDD_HEADER_SIZE])
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!Stands(fd) || g_ahead.size < SZDD_HEADER_SIZE)
+    const ReadAhead* ahead = Standing(fd);
+    if (ahead == NULL || ahead->size < SZDD_HEADER_SIZE)
         return false;
-    memcpy(bytes, g_ahead.bytes, SZDD_HEADER_SIZE);
+    memcpy(bytes, ahead->bytes, SZDD_HEADER_SIZE);
     return true;
 }
 
 size_t CopyReadAhead(int fd, uint64_t at, void* buffer, size_t size, bool* ended)
 {
     *ended = false;
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!Stands(fd) || at > g_ahead.size)
+    const ReadAhead* ahead = Standing(fd);
+    if (ahead == NULL || at > ahead->size)
         return 0;
-    size_t left = g_ahead.size - (size_t)at;
+    size_t left = ahead->size - (size_t)at;
     size_t copied = left < size ? left : size;
-    memcpy(buffer, g_ahead.bytes + at, copied);
-    *ended = g_ahead.wholeFile && copied == left;
+    memcpy(buffer, ahead->bytes + at, copied);
+    *ended = ahead->wholeFile && copied == left;
     return copied;
 }
 
 void ForgetReadAhead()
 {
-    g_ahead.fd = -1;
-}
-
-void ForgetReadAheadOf(int fd)
-{
-    g_ahead.fd.compare_exchange_strong(fd, -1);
+    g_forgets.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace layer
