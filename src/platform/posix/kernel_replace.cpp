@@ -86,12 +86,12 @@ bool MakeUnnamed(LPCSTR winPath)
         return false;
     // The folder's path is the host path cut at its last slash, for the
     // open only: no copy of it.
-    // An unnamed file made answers only what the index told: the folder is
-    // there. Only a failure may bring news.
     size_t slash = host.find_last_of('/');
     host[slash] = '\0';
     int fd;
     {
+        // An unnamed file made answers only what the index told: the folder
+        // is there. Only a failure may bring news.
         sys::CallerJudgesNews judge;
         fd = sys::Open(slash == 0 ? "/" : host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     }

@@ -187,6 +187,15 @@ size_t FromReadAhead(Source& source, uint8_t* buffer, size_t size)
     return copied;
 }
 
+// Takes `got` bytes read off the size seen and moves the place on. A file
+// that has grown past that size is read on to wherever it ends now.
+void Advance(Source& source, uint64_t got)
+{
+    source.left = got > source.left ? UINT64_MAX : source.left - got;
+    if (source.at >= 0)
+        source.at += (int64_t)got;
+}
+
 long ReadSource(void* context, uint8_t* buffer, size_t size)
 {
     Source& source = *(Source*)context;
@@ -194,8 +203,7 @@ long ReadSource(void* context, uint8_t* buffer, size_t size)
         return 0;
     ssize_t got = (ssize_t)FromReadAhead(source, buffer, size);
     if (source.ended || got > 0) {
-        source.left = (uint64_t)got > source.left ? UINT64_MAX : source.left - (uint64_t)got;
-        source.at += got;
+        Advance(source, (uint64_t)got);
         return (long)got;
     }
     size_t asked = source.left < size ? (size_t)source.left + 1 : size;
@@ -205,13 +213,8 @@ long ReadSource(void* context, uint8_t* buffer, size_t size)
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return -1;
-    bool grown = (uint64_t)got > source.left;
-    source.left = grown ? 0 : source.left - (uint64_t)got;
-    source.ended = (size_t)got < asked || (source.left == 0 && !grown);
-    if (grown)
-        source.left = UINT64_MAX;  // read on to wherever the file ends now
-    if (source.at >= 0)
-        source.at += got;
+    Advance(source, (uint64_t)got);
+    source.ended = (size_t)got < asked || source.left == 0;
     return (long)got;
 }
 

@@ -59,10 +59,11 @@ const ReadAhead* Standing(int fd)
 long ReadFromFirstByte(int fd, void* buffer, size_t size, size_t* moved)
 {
     *moved = 0;
-    if (!t_ahead && sys::OnlyLayerCalls() && size < kReadAhead)
+    bool small = sys::OnlyLayerCalls() && size < kReadAhead;
+    if (small && !t_ahead)
         t_ahead.reset(new (std::nothrow) ReadAhead);
-    ReadAhead* ahead = t_ahead.get();
-    if (ahead == NULL || !sys::OnlyLayerCalls() || size >= kReadAhead) {
+    ReadAhead* ahead = small ? t_ahead.get() : NULL;
+    if (ahead == NULL) {  // a large read, another program, or no memory
         long got = ReadFull(fd, buffer, size);
         *moved = got > 0 ? (size_t)got : 0;
         return got;
