@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -61,23 +62,35 @@ struct ReadFault {
 };
 ReadFault g_readFault = {"", 0, -1, 0};
 
-typedef int (*OpenFunction)(const char*, int, mode_t);
+typedef int (*OpenFunction)(int, const char*, int, mode_t);
 typedef ssize_t (*ReadFunction)(int, void*, size_t);
 
-int FaultyOpen(const char* path, int flags, mode_t mode)
+// The host path an open names: `path` itself, or its name in the folder
+// open on `dir`.
+std::string OpenedPath(int dir, const char* path)
+{
+    if (dir == AT_FDCWD || path[0] == '/')
+        return path;
+    std::error_code error;
+    fs::path folder = fs::read_symlink("/proc/self/fd/" + std::to_string(dir), error);
+    return strcmp(path, ".") == 0 ? folder.string() : (folder / path).string();
+}
+
+int FaultyOpen(int dir, const char* path, int flags, mode_t mode)
 {
     OpenFault& fault = g_openFault;
     // A file made without a name (O_TMPFILE) is opened by its folder's name.
     bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
-    std::string named = std::string(path) + (unnamed ? "/" : "");
+    std::string opened = OpenedPath(dir, path);
+    std::string named = opened + (unnamed ? "/" : "");
     if (named.find(fault.part) != std::string::npos &&
         (!fault.creates || (flags & O_CREAT) != 0 || unnamed) && ++fault.seen >= fault.nth) {
         errno = fault.error;
         return -1;
     }
-    int fd = ((OpenFunction)fault_seam::DefaultSyscall(fault_seam::kOpen))(path, flags, mode);
-    if (!g_readFault.part.empty() &&
-        std::string(path).find(g_readFault.part) != std::string::npos) {
+    int fd =
+        ((OpenFunction)fault_seam::DefaultSyscall(fault_seam::kOpenat))(dir, path, flags, mode);
+    if (!g_readFault.part.empty() && opened.find(g_readFault.part) != std::string::npos) {
         g_readFault.fd = fd;
         g_readFault.seen = 0;
     }
@@ -96,14 +109,14 @@ ssize_t FaultyRead(int fd, void* buffer, size_t size)
 void FailOpens(const std::string& part, bool creates, unsigned long nth, int error)
 {
     g_openFault = {part, creates, nth, error, 0};
-    fault_seam::SetSyscall(fault_seam::kOpen, (fault_seam::SyscallPointer)&FaultyOpen);
+    fault_seam::SetSyscall(fault_seam::kOpenat, (fault_seam::SyscallPointer)&FaultyOpen);
 }
 
 void FailReadsOf(const std::string& part, unsigned long nth)
 {
     g_readFault = {part, nth, -1, 0};
     g_openFault = {"\x01", false, 1, 0, 0};  // no open fails
-    fault_seam::SetSyscall(fault_seam::kOpen, (fault_seam::SyscallPointer)&FaultyOpen);
+    fault_seam::SetSyscall(fault_seam::kOpenat, (fault_seam::SyscallPointer)&FaultyOpen);
     fault_seam::SetSyscall(fault_seam::kRead, (fault_seam::SyscallPointer)&FaultyRead);
 }
 

@@ -41,7 +41,7 @@ TEST(ErrnoMapping, EachErrnoGivesTheWindowsError)
     for (const Case& c : cases) {
         // The opens under CreateFileA (the first asks whether another
         // process holds the file), and the write under WriteFile.
-        fault_seam::FailFrom(fault_seam::kOpen, 1, c.error);
+        fault_seam::FailFrom(fault_seam::kOpenat, 1, c.error);
         layer_test::File refused(dir.Win("A.TXT"), GENERIC_WRITE, OPEN_EXISTING);
         EXPECT_FALSE(refused.ok()) << strerror(c.error);
         EXPECT_EQ(refused.error(), c.windows) << "open: " << strerror(c.error);

@@ -41,13 +41,13 @@ TEST_F(FaultSeam, EachPlannedFaultReachesItsCall)
     } cases[] = {
         {"the first write of a copy: disk full", fault_seam::kWrite, 1, ENOSPC,
          [&] { return CopyA(dir_, "C.TXT"); }, ERROR_DISK_FULL},
-        {"the first open of a file: access denied", fault_seam::kOpen, 1, EACCES,
+        {"the first open of a file: access denied", fault_seam::kOpenat, 1, EACCES,
          [&] { return File(dir_.Win("A.TXT"), GENERIC_READ, OPEN_EXISTING).ok(); },
          ERROR_ACCESS_DENIED},
-        {"the first open of a file: too many open files", fault_seam::kOpen, 1, EMFILE,
+        {"the first open of a file: too many open files", fault_seam::kOpenat, 1, EMFILE,
          [&] { return File(dir_.Win("A.TXT"), GENERIC_READ, OPEN_EXISTING).ok(); },
          ERROR_TOO_MANY_OPEN_FILES},
-        {"the second open of a copy (its target)", fault_seam::kOpen, 2, EACCES,
+        {"the second open of a copy (its target)", fault_seam::kOpenat, 2, EACCES,
          [&] { return CopyA(dir_, "C.TXT"); }, ERROR_ACCESS_DENIED},
         {"a rename across volumes", fault_seam::kRename, 1, EXDEV,
          [&] {

@@ -15,7 +15,7 @@ using layer_test::File;
 using layer_test::ScratchDir;
 
 struct Change {
-    enum Kind { AddFile, AddFolder, Remove, Rename } kind;
+    enum Kind { AddFile, AddFolder, Remove, RemoveFolder, Rename } kind;
     fs::path from;
     fs::path to;
 };
@@ -31,6 +31,10 @@ Change AddFolder(const fs::path& path)
 Change Remove(const fs::path& path)
 {
     return {Change::Remove, path, fs::path()};
+}
+Change RemoveFolder(const fs::path& path)
+{
+    return {Change::RemoveFolder, path, fs::path()};
 }
 Change Rename(const fs::path& from, const fs::path& to)
 {
@@ -59,6 +63,7 @@ void ChangeInAnotherProcess(const std::vector<Change>& changes)
         case Change::AddFile: command += "type nul > " + Quoted(c.from); break;
         case Change::AddFolder: command += "mkdir " + Quoted(c.from); break;
         case Change::Remove: command += "del " + Quoted(c.from); break;
+        case Change::RemoveFolder: command += "rmdir /s /q " + Quoted(c.from); break;
         case Change::Rename:
             command += "move " + Quoted(c.from) + " " + Quoted(c.to) + " >nul";
             break;
@@ -68,6 +73,7 @@ void ChangeInAnotherProcess(const std::vector<Change>& changes)
         case Change::AddFile: command += "touch " + Quoted(c.from); break;
         case Change::AddFolder: command += "mkdir " + Quoted(c.from); break;
         case Change::Remove: command += "rm " + Quoted(c.from); break;
+        case Change::RemoveFolder: command += "rm -r " + Quoted(c.from); break;
         case Change::Rename: command += "mv " + Quoted(c.from) + " " + Quoted(c.to); break;
         }
 #endif
@@ -78,6 +84,32 @@ void ChangeInAnotherProcess(const std::vector<Change>& changes)
 bool Found(const std::string& winPath)
 {
     return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Writes `data` to a temporary file beside `target` and renames that onto
+// it, as an install puts a file in place.
+bool PutInPlace(const std::string& folder, const std::string& target, const std::string& data)
+{
+    CHAR temp[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "LST", 0, temp) == 0)
+        return false;
+    {
+        File file(temp, GENERIC_WRITE, OPEN_EXISTING);
+        DWORD put = 0;
+        if (!file.ok() || !WriteFile(file.handle(), data.data(), (DWORD)data.size(), &put, NULL))
+            return false;
+    }
+    return MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string ReadThrough(const std::string& winPath)
+{
+    File file(winPath, GENERIC_READ, OPEN_EXISTING);
+    char buffer[64];
+    DWORD got = 0;
+    if (!file.ok() || !ReadFile(file.handle(), buffer, sizeof(buffer), &got, NULL))
+        return "error " + std::to_string(GetLastError());
+    return std::string(buffer, got);
 }
 
 std::set<std::string> HostNames(const fs::path& folder)
@@ -133,6 +165,54 @@ TEST_F(FolderChanges, AnotherProcessAddsRemovesAndRenames)
                  {"SUB\\FRESH.TXT", true},
                  {"moved\\renamed.txt", true},
                  {"MOVED\\NEW.TXT", true}});
+}
+
+// Files put in place, made and read in a folder, again and again, until
+// another process replaces the folder: every call after goes to the folder
+// that has its name now, and none to the one replaced.
+TEST_F(FolderChanges, CallsAfterAFolderIsReplacedGoToTheNewOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<Change> (*swap)(const fs::path& top);
+    } cases[] = {
+        {"removed and made again",
+         [](const fs::path& top) {
+             return std::vector<Change>{RemoveFolder(top / "Mid"), AddFolder(top / "Mid")};
+         }},
+        {"moved away and another made",
+         [](const fs::path& top) {
+             return std::vector<Change>{Rename(top / "Mid", top / "Old"), AddFolder(top / "Mid")};
+         }},
+        {"the folder above moved away and others made",
+         [](const fs::path& top) {
+             return std::vector<Change>{Rename(top, top.string() + "Old"), AddFolder(top),
+                                        AddFolder(top / "Mid")};
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string top = "Top" + std::to_string(++number);
+        dir_.MakeSubdir(top + "/Mid");
+        const std::string mid = top + "\\MID";
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "A.TXT"})
+            ASSERT_TRUE(PutInPlace(dir_.Win(mid), dir_.Win(mid + "\\" + name), name));
+        ASSERT_EQ(ReadThrough(dir_.Win(mid + "\\a.txt")), "A.TXT");
+
+        std::vector<Change> swap = c.swap(dir_.Host(top));
+        swap.push_back(AddFile(dir_.Host(top + "/Mid/Theirs.txt")));
+        ChangeInAnotherProcess(swap);
+        EXPECT_TRUE(PutInPlace(dir_.Win(mid), dir_.Win(mid + "\\New.txt"), "new"));
+        {
+            File made(dir_.Win(mid + "\\Made.txt"), GENERIC_WRITE, CREATE_NEW);
+            EXPECT_TRUE(made.ok()) << "error " << made.error();
+        }
+        EXPECT_EQ(ReadThrough(dir_.Win(mid + "\\THEIRS.TXT")), "");
+        EXPECT_EQ(ReadThrough(dir_.Win(mid + "\\A.TXT")), "error 2");
+        EXPECT_EQ(HostNames(dir_.Host(top + "/Mid")),
+                  (std::set<std::string>{"Made.txt", "New.txt", "Theirs.txt"}));
+    }
 }
 
 // A change made at once after the layer's own, in the same tick of the clock

@@ -71,14 +71,14 @@ TEST(UnnamedTempFile, NameTakenMeanwhileIsAVanishedFile)
 
 int g_refusal = 0;
 
-int RefusingUnnamed(const char* path, int flags, mode_t mode)
+int RefusingUnnamed(int dir, const char* path, int flags, mode_t mode)
 {
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = g_refusal;
         return -1;
     }
-    typedef int (*OpenFunction)(const char*, int, mode_t);
-    return ((OpenFunction)fault_seam::DefaultSyscall(fault_seam::kOpen))(path, flags, mode);
+    typedef int (*OpenFunction)(int, const char*, int, mode_t);
+    return ((OpenFunction)fault_seam::DefaultSyscall(fault_seam::kOpenat))(dir, path, flags, mode);
 }
 
 // A file system without files of no name (EOPNOTSUPP), a kernel older than
@@ -90,7 +90,7 @@ TEST(UnnamedTempFile, RefusedWhereTheFolderMakesNoSuchFile)
         SCOPED_TRACE(refusal);
         test_support::SeamGuard guard;
         g_refusal = refusal;
-        fault_seam::SetSyscall(fault_seam::kOpen, (fault_seam::SyscallPointer)&RefusingUnnamed);
+        fault_seam::SetSyscall(fault_seam::kOpenat, (fault_seam::SyscallPointer)&RefusingUnnamed);
         ScratchDir dir;
         dir.Write("A.TXT", "old");
         CHAR name[MAX_PATH];

@@ -301,8 +301,9 @@ TEST(Lz32Copy, TakesWhatTheHeadersReadReadAhead)
             ASSERT_EQ(system(command.c_str()), 0);
             MessageBoxA(NULL, "text", "caption", MB_OK);
         }
-        if (c.between == Between::AWriteOfTheProgram)
+        if (c.between == Between::AWriteOfTheProgram) {
             EXPECT_TRUE(WriteFile(writer, rewritten.data(), 9, &got, NULL));
+        }
         EXPECT_EQ(SetFilePointer(handle, 0, NULL, FILE_BEGIN), 0u);
         INT lz = LZInit(file);
         ASSERT_GE(lz, 0);

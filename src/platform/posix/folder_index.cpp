@@ -64,7 +64,15 @@ struct FolderIndex {
     bool pathWatched = false;   // reached through a drive link whose way is watched
     bool aboveWatched = false;  // listed while the index above watched its entry
     FolderNames names;
+    HeldFolderRef folder;  // the listing's descriptor, kept open
 };
+
+// Closing a descriptor of our own tells nothing new.
+HeldFolder::~HeldFolder()
+{
+    sys::CallerJudgesNews judge;
+    sys::Closedir(listing_);
+}
 
 namespace {
 
@@ -548,7 +556,15 @@ FolderIndex* BuildIndex(const std::string& dir, bool throughLink)
     index->aboveWatched = !throughLink;
     while (const dirent* entry = sys::Readdir(listing))
         AddName(*index, entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG);
-    sys::Closedir(listing);
+    // The listing's descriptor is kept where the folder above has an index,
+    // whose notices tell of this folder's removal (and which, dropped, drops
+    // this one). Any other index learns of that from its own notice, which
+    // the kernel holds back while anything keeps the folder open.
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && FindIndex(dir.data(), slash) != NULL)
+        index->folder = std::make_shared<const HeldFolder>(listing);
+    else
+        sys::Closedir(listing);
     g_indexes.push_back(std::move(index));
     return g_indexes.back().get();
 }
@@ -627,12 +643,14 @@ void BeginNameLookup()
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
                             bool* plainFolder, bool* plainFile, FolderIndex** steady,
-                            const KnownWayRef* known)
+                            const KnownWayRef* known, HeldFolderRef* folder)
 {
     if (plainFile != NULL)
         *plainFile = false;
     if (steady != NULL)
         *steady = NULL;
+    if (folder != NULL)
+        folder->reset();
     std::lock_guard<std::mutex> guard(IndexLock());
     if (known != NULL) {
         if (g_waysVersion.load(std::memory_order_relaxed) != known->version)
@@ -662,6 +680,8 @@ NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                           (index = BuildIndex(dir, checkIdentity)) == NULL))
         return ScanFolder(dir, ansiName, utf8Name, onDisk, plainFolder);
     index->lastUse = g_lookup;
+    if (folder != NULL)
+        *folder = index->folder;  // the folder found at `dir` now, as its index is
     // Held with no check at a lookup: the index's identity is never checked
     // again, and whatever changes it comes as a notice.
     if (steady != NULL && (index->pathWatched || (!checkIdentity && index->aboveWatched)))

@@ -295,9 +295,11 @@ struct Walk {
 
 // Looks `part` up below the host folder the walk has reached, ignoring
 // letter case, and goes on to it. A missing last component is kept as
-// spelled where `lookup` allows it.
+// spelled where `lookup` allows it. *folder, for the last, gets the folder
+// it is in where one is held.
 bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk, DWORD* error,
-                   bool* missing, bool* plainFile, const KnownWayRef* known = NULL)
+                   bool* missing, bool* plainFile, HeldFolderRef* folder = NULL,
+                   const KnownWayRef* known = NULL)
 {
     if (!IsValidNameComponent(part)) {
         *error = ERROR_INVALID_NAME;
@@ -315,8 +317,9 @@ bool WalkComponent(const std::string& part, bool last, Lookup lookup, Walk& walk
     std::string entry;
     bool plainFolder = false;
     FolderIndex* index = NULL;
-    NameLookup found = FindNameInFolder(walk.host, part, utf8, walk.throughLink, entry,
-                                        &plainFolder, last ? plainFile : NULL, &index, known);
+    NameLookup found =
+        FindNameInFolder(walk.host, part, utf8, walk.throughLink, entry, &plainFolder,
+                         last ? plainFile : NULL, &index, known, last ? folder : NULL);
     walk.answered = index;  // the folder's own index, whatever it answered
     switch (found) {
     case NameLookup::Found: break;
@@ -454,7 +457,8 @@ enum class KeptWalk {
 // Looks `last` up at the end of the way `known` kept, which remembers the
 // folder's own index once that one has answered steadily.
 KeptWalk WalkKnownWay(KnownWay& known, const std::string& last, Lookup lookup, bool wantFull,
-                      Walk& walk, DWORD* error, bool* missing, bool* plainFile)
+                      Walk& walk, DWORD* error, bool* missing, bool* plainFile,
+                      HeldFolderRef* folder)
 {
     walk.host.reserve(known.walk.host.size() + last.size() + 16);
     walk.host = known.walk.host;
@@ -463,7 +467,7 @@ KeptWalk WalkKnownWay(KnownWay& known, const std::string& last, Lookup lookup, b
         walk.full = known.walk.full;
     walk.throughLink = known.walk.throughLink;
     KnownWayRef way = {known.walk.way, known.walk.depth, known.version, known.leaf};
-    if (WalkComponent(last, true, lookup, walk, error, missing, plainFile, &way)) {
+    if (WalkComponent(last, true, lookup, walk, error, missing, plainFile, folder, &way)) {
         if (known.leaf == NULL)
             known.leaf = walk.answered;
         return KeptWalk::Done;
@@ -477,14 +481,15 @@ KeptWalk WalkKnownWay(KnownWay& known, const std::string& last, Lookup lookup, b
 // Walks the folders of `winPath`'s first `folderLength` characters, keeping
 // the way where it may be, then looks `last` up at its end.
 bool WalkAndKeep(LPCSTR winPath, size_t folderLength, const std::string& last, Lookup lookup,
-                 bool wantFull, Walk& walk, DWORD* error, bool* missing, bool* plainFile)
+                 bool wantFull, Walk& walk, DWORD* error, bool* missing, bool* plainFile,
+                 HeldFolderRef* folder)
 {
     KnownWay* kept = NULL;
     walk.wantFull = true;  // a kept way has its Win32 spelling
     if (!WalkFolders(winPath, folderLength, walk, error, &kept))
         return false;
     walk.wantFull = wantFull;
-    if (!WalkComponent(last, true, lookup, walk, error, missing, plainFile))
+    if (!WalkComponent(last, true, lookup, walk, error, missing, plainFile, folder))
         return false;
     if (kept != NULL)
         kept->leaf = walk.answered;
@@ -494,10 +499,11 @@ bool WalkAndKeep(LPCSTR winPath, size_t folderLength, const std::string& last, L
 }  // namespace
 
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath, bool* missing, bool* plainFile)
+                std::string* fullPath, bool* missing, bool* plainFile, HeldFolderRef* folder)
 {
     bool lastMissing = false;
     bool lastPlainFile = false;
+    HeldFolderRef lastFolder;
     *error = ERROR_PATH_NOT_FOUND;
     if (winPath == NULL || *winPath == '\0')
         return false;
@@ -516,8 +522,9 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         // component.
         bool wantFull = fullPath != NULL;
         KnownWay* known = FindKnownWay(winPath, folderLength);
+        HeldFolderRef* wanted = folder != NULL ? &lastFolder : NULL;
         KeptWalk taken = known != NULL ? WalkKnownWay(*known, last, lookup, wantFull, walk, error,
-                                                      &lastMissing, &lastPlainFile)
+                                                      &lastMissing, &lastPlainFile, wanted)
                                        : KeptWalk::Changed;
         if (taken == KeptWalk::Failed)
             return false;
@@ -525,7 +532,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
             walk = Walk();
             *error = ERROR_PATH_NOT_FOUND;
             if (!WalkAndKeep(winPath, folderLength, last, lookup, wantFull, walk, error,
-                             &lastMissing, &lastPlainFile))
+                             &lastMissing, &lastPlainFile, wanted))
                 return false;
         }
     } else {
@@ -537,7 +544,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
             return false;
         for (size_t i = 0; i < parts.size(); ++i) {
             if (!WalkComponent(parts[i], i + 1 == parts.size(), lookup, walk, error, &lastMissing,
-                               &lastPlainFile))
+                               &lastPlainFile, folder != NULL ? &lastFolder : NULL))
                 return false;
         }
         noComponents = parts.empty();
@@ -561,6 +568,8 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
         *missing = lastMissing;
     if (plainFile != NULL)
         *plainFile = lastPlainFile && !IsSeparator(winPath[length - 1]);
+    if (folder != NULL)
+        *folder = std::move(lastFolder);
     *error = ERROR_SUCCESS;
     return true;
 }

@@ -73,24 +73,36 @@ void NameAtExit()
 // from a refusal that the link through /proc then did not share.
 std::atomic<bool> g_linksThroughProc{false};
 
-bool LinkThroughProc(int fd, const std::string& host)
+// Where a link names the new file: by its last name in the folder held,
+// else by the whole path.
+struct LinkTarget {
+    int dir;
+    const char* name;
+};
+
+LinkTarget TargetOf(const std::string& host, const HeldFolderRef& folder)
+{
+    return folder ? LinkTarget{folder->fd(), LastName(host)} : LinkTarget{AT_FDCWD, host.c_str()};
+}
+
+bool LinkThroughProc(int fd, LinkTarget to)
 {
     char self[32];
     snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
-    return sys::Linkat(AT_FDCWD, self, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return sys::Linkat(AT_FDCWD, self, to.dir, to.name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The descriptor linked itself, one path walk fewer than through /proc;
 // where the kernel refuses that, through /proc, from then on.
-bool LinkFd(int fd, const std::string& host)
+bool LinkFd(int fd, LinkTarget to)
 {
     if (g_linksThroughProc.load(std::memory_order_relaxed))
-        return LinkThroughProc(fd, host);
-    if (sys::Linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0)
+        return LinkThroughProc(fd, to);
+    if (sys::Linkat(fd, "", to.dir, to.name, AT_EMPTY_PATH) == 0)
         return true;
     if (errno != ENOENT && errno != EPERM)
         return false;
-    if (!LinkThroughProc(fd, host))
+    if (!LinkThroughProc(fd, to))
         return false;  // refused both ways (the folder gone, say): nothing learnt
     g_linksThroughProc = true;
     return true;
@@ -98,9 +110,9 @@ bool LinkFd(int fd, const std::string& host)
 
 }  // namespace
 
-bool LinkUnnamedFile(int fd, const std::string& host)
+bool LinkUnnamedFile(int fd, const std::string& host, const HeldFolderRef& folder)
 {
-    if (!LinkFd(fd, host))
+    if (!LinkFd(fd, TargetOf(host, folder)))
         return false;
     NoteNameAdded(host, false);
     return true;

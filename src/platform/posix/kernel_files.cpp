@@ -148,9 +148,10 @@ bool IsReadOnly(const std::string& host)
 // device or FIFO whose open could do anything, so it is opened first and
 // looked at on its descriptor (one path walk, not two). Refused as the
 // general open refuses, should it have become something else meanwhile.
-static int OpenListedFile(const std::string& host, DWORD* error, bool* existed, uint64_t* sizeSeen)
+static int OpenListedFile(const std::string& host, const HeldFolderRef& folder, DWORD* error,
+                          bool* existed, uint64_t* sizeSeen)
 {
-    int fd = sys::Open(host.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDONLY, 0);
+    int fd = OpenHostFile(host, folder, O_CLOEXEC | O_NONBLOCK | O_RDONLY, 0);
     struct stat st;
     if (fd < 0 || sys::Fstat(fd, &st) != 0) {
         *error = ErrorFromErrno(errno);
@@ -197,11 +198,12 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
     std::string host;
     bool missing = false;
     bool plainFile = false;
+    HeldFolderRef folder;
     if (!ToHostPath(winPath, mayCreate ? Lookup::MayCreate : Lookup::Existing, host, error,
-                    fullPath, &missing, &plainFile))
+                    fullPath, &missing, &plainFile, &folder))
         return -1;
     if (plainFile && read && !write && disposition == OPEN_EXISTING)
-        return OpenListedFile(host, error, existed, sizeSeen);
+        return OpenListedFile(host, folder, error, existed, sizeSeen);
 
     // A name the lookup found missing is not looked at again: O_EXCL or
     // O_CREAT settle a race with another process making it meanwhile.
@@ -248,9 +250,9 @@ int OpenWinFileAs(LPCSTR winPath, bool read, bool write, DWORD disposition, DWOR
         flags |= O_EXCL;
     if (truncates)
         flags |= O_TRUNC;
-    int fd = sys::Open(host.c_str(), flags, 0666);
+    int fd = OpenHostFile(host, folder, flags, 0666);
     if (fd < 0 && errno == EACCES && write && !read)
-        fd = sys::Open(host.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0666);
+        fd = OpenHostFile(host, folder, (flags & ~O_RDWR) | O_WRONLY, 0666);
     if (fd < 0) {
         *error = ErrorFromErrno(errno);
         return -1;

@@ -80,22 +80,29 @@ bool MakeUnnamed(LPCSTR winPath)
     std::string full;
     DWORD error;
     bool missing = false;
+    layer::HeldFolderRef folder;
     if (layer::UmaskMakesReadOnly() ||
-        !layer::ToHostPath(winPath, layer::Lookup::MayCreate, host, &error, &full, &missing) ||
+        !layer::ToHostPath(winPath, layer::Lookup::MayCreate, host, &error, &full, &missing, NULL,
+                           &folder) ||
         !missing)
         return false;
-    // The folder's path is the host path cut at its last slash, for the
-    // open only: no copy of it.
-    size_t slash = host.find_last_of('/');
-    host[slash] = '\0';
+    const int flags = O_TMPFILE | O_RDWR | O_CLOEXEC;
     int fd;
     {
         // An unnamed file made answers only what the index told: the folder
         // is there. Only a failure may bring news.
         sys::CallerJudgesNews judge;
-        fd = sys::Open(slash == 0 ? "/" : host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (folder) {
+            fd = sys::Openat(folder->fd(), ".", flags, 0666);
+        } else {
+            // The folder's path is the host path cut at its last slash, for
+            // the open only: no copy of it.
+            size_t slash = host.find_last_of('/');
+            host[slash] = '\0';
+            fd = sys::Open(slash == 0 ? "/" : host.c_str(), flags, 0666);
+            host[slash] = '/';
+        }
     }
-    host[slash] = '/';
     if (fd < 0) {
         sys::CountReturnedCall();
         return false;  // EOPNOTSUPP, EISDIR (an old kernel), or a failure the named create tells
@@ -114,11 +121,12 @@ int MoveUnnamed(int fd, const std::string& tempHost, LPCSTR lpNewFileName, DWORD
     std::string targetHost;
     DWORD error;
     bool targetMissing = false;
+    layer::HeldFolderRef folder;
     struct stat st;
     if (layer::ToHostPath(lpNewFileName, layer::Lookup::MayCreate, targetHost, &error, NULL,
-                          &targetMissing) &&
+                          &targetMissing, NULL, &folder) &&
         (targetMissing || (sys::Lstat(targetHost.c_str(), &st) != 0 && errno == ENOENT)) &&
-        layer::LinkUnnamedFile(fd, targetHost)) {
+        layer::LinkUnnamedFile(fd, targetHost, folder)) {
         sys::Close(fd);
         if ((dwFlags & MOVEFILE_WRITE_THROUGH) && !SyncRenamed(targetHost)) {
             SetLastError(layer::ErrorFromErrno(errno));

@@ -3,6 +3,9 @@
 #ifndef LSTINST_POSIX_LAYER_H
 #define LSTINST_POSIX_LAYER_H
 
+#include <dirent.h>
+
+#include <memory>
 #include <string>
 
 #include "platform/posix/syscalls.h"
@@ -33,8 +36,13 @@ enum class Lookup {
 // lookup that succeeded for a file not there when the lookup began);
 // *plainFile whether the folder index lists the last component as a regular
 // file (not a link) when the lookup began.
+class HeldFolder;
+// *folder, if given, gets the folder the last component is in, held open,
+// where that folder's index answered for it (else NULL): a call reaches the
+// name through it with no walk of the path (OpenHostFile, LastName).
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
-                std::string* fullPath = NULL, bool* missing = NULL, bool* plainFile = NULL);
+                std::string* fullPath = NULL, bool* missing = NULL, bool* plainFile = NULL,
+                std::shared_ptr<const HeldFolder>* folder = NULL);
 
 // The reverse: a host path to its Win32 form on the drive whose target holds
 // it (longest match). Empty string when no drive holds it.
@@ -76,6 +84,38 @@ public:
     OneLookup& operator=(const OneLookup&) = delete;
 };
 
+// An indexed folder's descriptor: the one its listing was read through,
+// kept while the index is and while any call that reaches a name through it
+// still holds it, so that its number becomes another file's only once no
+// call uses it.
+class HeldFolder {
+public:
+    explicit HeldFolder(DIR* listing) : listing_(listing) {}
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd() const { return dirfd(listing_); }
+
+private:
+    DIR* listing_;
+};
+using HeldFolderRef = std::shared_ptr<const HeldFolder>;
+
+// The last component of a host path, as a call relative to its folder names it.
+inline const char* LastName(const std::string& host)
+{
+    return host.c_str() + host.find_last_of('/') + 1;
+}
+
+// Opens the host path a lookup found: by its last name in `folder` where one
+// is held, else by the whole path.
+inline int OpenHostFile(const std::string& host, const HeldFolderRef& folder, int flags,
+                        mode_t mode)
+{
+    return folder ? sys::Openat(folder->fd(), LastName(host), flags, mode)
+                  : sys::Open(host.c_str(), flags, mode);
+}
+
 // WayChanged: the known way given no longer holds; nothing was looked up.
 enum class NameLookup { Found, Missing, NoFolder, WayChanged };
 
@@ -101,11 +141,12 @@ struct KnownWayRef {
 // its answer holds with no further check until FolderWaysVersion() changes,
 // else NULL. `known`, if given, is the way `dir` was reached by, which
 // counts as walked again (its indexes used now), or WayChanged when it no
-// longer holds.
+// longer holds. *folder, if given, gets `dir` held open where an index
+// answered, else NULL.
 NameLookup FindNameInFolder(const std::string& dir, const std::string& ansiName,
                             const std::string& utf8Name, bool checkIdentity, std::string& onDisk,
                             bool* plainFolder, bool* plainFile = NULL, FolderIndex** steady = NULL,
-                            const KnownWayRef* known = NULL);
+                            const KnownWayRef* known = NULL, HeldFolderRef* folder = NULL);
 
 // Where the walk down a path on drive `letter`, whose root is `root`, starts:
 // the folder the root leads to, when nothing can change that without a
@@ -251,8 +292,10 @@ int TakeUnnamedFile(LPCSTR winPath, std::string* host);
 bool DropUnnamedFile(LPCSTR winPath);
 // Gives the file open on `fd` the name `host` (linkat of the descriptor
 // itself, or of /proc/self/fd/N where the kernel refuses that; the folder
-// index told); false with errno set (EEXIST: the name is taken).
-bool LinkUnnamedFile(int fd, const std::string& host);
+// index told), by its last name in `folder` where one is held; false with
+// errno set (EEXIST: the name is taken).
+bool LinkUnnamedFile(int fd, const std::string& host,
+                     const HeldFolderRef& folder = HeldFolderRef());
 
 // The process's umask, for the write bits of files made and made writable.
 mode_t CurrentUmask();

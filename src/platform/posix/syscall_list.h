@@ -17,7 +17,8 @@
 #include <unistd.h>
 
 #define LSTINST_LAYER_SYSCALLS(X)                                                               \
-    X(Open, open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), -1)     \
+    X(Openat, openat, int, (int dir, const char* path, int flags, mode_t mode),                 \
+      (dir, path, flags, mode), -1)                                                             \
     X(Read, read, ssize_t, (int fd, void* buffer, size_t size), (fd, buffer, size), -1)         \
     X(Pread, pread, ssize_t, (int fd, void* buffer, size_t size, off_t at),                     \
       (fd, buffer, size, at), -1)                                                               \

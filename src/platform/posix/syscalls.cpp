@@ -21,7 +21,7 @@ namespace {
 using fault_seam::Call;
 
 // The C library's functions with fixed parameters, as the entries hold them
-// (open and fcntl take variable arguments).
+// (openat and fcntl take variable arguments).
 #define LSTINST_SEAM_DEFAULT(Id, name, Result, params, args, failure) \
     Result Default##Id params                                         \
     {                                                                 \
@@ -212,7 +212,7 @@ bool CallByName(const char* name, Call* call)
 int TypicalError(Call call)
 {
     switch (call) {
-    case kOpen:
+    case kOpenat:
     case kStat:
     case kLstat:
     case kChmod:

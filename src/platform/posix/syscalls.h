@@ -15,6 +15,12 @@ namespace sys {
 LSTINST_LAYER_SYSCALLS(LSTINST_SEAM_DECLARE)
 #undef LSTINST_SEAM_DECLARE
 
+// An open of a path as it is: relative to the current folder, or absolute.
+inline int Open(const char* path, int flags, mode_t mode)
+{
+    return Openat(AT_FDCWD, path, flags, mode);
+}
+
 // How many of these calls have returned in this process, every thread's,
 // with answers that may bring news (not a close or a link that succeeds),
 // and the steps outside them that may bring news counted too
