@@ -30,7 +30,8 @@ TEST_F(FileProbe, ExistingFileAndNothingLeftOpen)
     dir_.Write("MFC30.DL_", "data");
     const std::string path = dir_.Win("MFC30.DL_");
 #ifndef _WIN32
-    // The layer keeps one descriptor of its own from its first lookup on.
+    // The layer keeps descriptors of its own from its first lookup on: its
+    // notices' and those of folders it indexes. A second probe adds none.
     EXPECT_EQ(FileExists(path.c_str()), 1);
     const size_t before = OpenDescriptors();
     EXPECT_EQ(FileExists(path.c_str()), 1);

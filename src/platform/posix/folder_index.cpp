@@ -32,6 +32,13 @@
 // and a path on that drive is then spelled from the target itself. A few
 // indexes are kept, the least recently used dropped first, a folder's
 // indexes below it with it.
+//
+// The index of a folder whose parent has an index too keeps the descriptor
+// its listing was read through (HeldFolder): a name in the folder is then
+// opened, made and linked relative to it, and the kernel walks no path
+// above. Only there: the kernel sends a folder's own notice of its removal
+// once nothing keeps it open, while the index above tells of the removal
+// by the folder's name at once, and dropping that index drops this one.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
