@@ -12,6 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using layer_test::File;
+using layer_test::HostNames;
+using layer_test::PutInPlace;
+using layer_test::ReadThrough;
 using layer_test::ScratchDir;
 
 struct Change {
@@ -84,40 +87,6 @@ void ChangeInAnotherProcess(const std::vector<Change>& changes)
 bool Found(const std::string& winPath)
 {
     return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Writes `data` to a temporary file beside `target` and renames that onto
-// it, as an install puts a file in place.
-bool PutInPlace(const std::string& folder, const std::string& target, const std::string& data)
-{
-    CHAR temp[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "LST", 0, temp) == 0)
-        return false;
-    {
-        File file(temp, GENERIC_WRITE, OPEN_EXISTING);
-        DWORD put = 0;
-        if (!file.ok() || !WriteFile(file.handle(), data.data(), (DWORD)data.size(), &put, NULL))
-            return false;
-    }
-    return MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-std::string ReadThrough(const std::string& winPath)
-{
-    File file(winPath, GENERIC_READ, OPEN_EXISTING);
-    char buffer[64];
-    DWORD got = 0;
-    if (!file.ok() || !ReadFile(file.handle(), buffer, sizeof(buffer), &got, NULL))
-        return "error " + std::to_string(GetLastError());
-    return std::string(buffer, got);
-}
-
-std::set<std::string> HostNames(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 class FolderChanges : public testing::Test {

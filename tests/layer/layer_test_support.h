@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -109,6 +110,43 @@ private:
     HANDLE handle_;
     DWORD error_;
 };
+
+// Writes `data` to a temporary file beside `target` and renames that onto
+// it, as an install puts a file in place.
+inline bool PutInPlace(const std::string& folder, const std::string& target,
+                       const std::string& data)
+{
+    CHAR temp[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "LST", 0, temp) == 0)
+        return false;
+    {
+        File file(temp, GENERIC_WRITE, OPEN_EXISTING);
+        DWORD put = 0;
+        if (!file.ok() || !WriteFile(file.handle(), data.data(), (DWORD)data.size(), &put, NULL))
+            return false;
+    }
+    return MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// A small file's bytes through CreateFileA and ReadFile, or "error N".
+inline std::string ReadThrough(const std::string& winPath)
+{
+    File file(winPath, GENERIC_READ, OPEN_EXISTING);
+    char buffer[64];
+    DWORD got = 0;
+    if (!file.ok() || !ReadFile(file.handle(), buffer, sizeof(buffer), &got, NULL))
+        return "error " + std::to_string(GetLastError());
+    return std::string(buffer, got);
+}
+
+// The names in a host folder, as the host spells them.
+inline std::set<std::string> HostNames(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 inline bool IsReadOnly(const std::string& winPath)
 {
