@@ -22,6 +22,8 @@ namespace layer {
 // drive_c/windows/system32 where it lacks them.
 const std::string& PrefixDir();
 
+class HeldFolder;  // an indexed folder held open (below)
+
 enum class Lookup {
     Existing,  // every component must exist
     MayCreate  // every component but the last must exist; a missing last one keeps its spelling
@@ -35,11 +37,10 @@ enum class Lookup {
 // the folder index found no entry of the last component's name (a MayCreate
 // lookup that succeeded for a file not there when the lookup began);
 // *plainFile whether the folder index lists the last component as a regular
-// file (not a link) when the lookup began.
-class HeldFolder;
-// *folder, if given, gets the folder the last component is in, held open,
-// where that folder's index answered for it (else NULL): a call reaches the
-// name through it with no walk of the path (OpenHostFile, LastName).
+// file (not a link) when the lookup began. *folder, if given, gets the
+// folder the last component is in, held open, where that folder's index
+// answered for it (else NULL): a call reaches the name through it with no
+// walk of the path (OpenHostFile, LastName).
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
                 std::string* fullPath = NULL, bool* missing = NULL, bool* plainFile = NULL,
                 std::shared_ptr<const HeldFolder>* folder = NULL);
