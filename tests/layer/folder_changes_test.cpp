@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using layer_test::File;
+using layer_test::Found;
 using layer_test::HostNames;
 using layer_test::PutInPlace;
 using layer_test::ReadThrough;
@@ -82,11 +83,6 @@ void ChangeInAnotherProcess(const std::vector<Change>& changes)
 #endif
     }
     ASSERT_EQ(system(command.c_str()), 0) << command;
-}
-
-bool Found(const std::string& winPath)
-{
-    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 class FolderChanges : public testing::Test {

@@ -10,6 +10,7 @@
 
 namespace {
 
+using layer_test::Found;
 using layer_test::HostNames;
 using layer_test::PutInPlace;
 using layer_test::ReadThrough;
@@ -42,11 +43,6 @@ int LinkatMeanwhile(int fromDir, const char* from, int toDir, const char* to, in
     typedef int (*Function)(int, const char*, int, const char*, int);
     return ((Function)fault_seam::DefaultSyscall(fault_seam::kLinkat))(fromDir, from, toDir, to,
                                                                        how);
-}
-
-bool Found(const std::string& winPath)
-{
-    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Each case: the call whose relative open or link another thread's lookups

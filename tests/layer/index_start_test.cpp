@@ -15,13 +15,9 @@
 
 namespace {
 
+using layer_test::Found;
 using layer_test::InChild;
 using layer_test::ScratchDir;
-
-bool Found(const std::string& winPath)
-{
-    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // Expands `source` into `target` as lz_copy does: LZCopy's answer.
 LONG LzCopy(const std::string& source, const std::string& target)

@@ -111,6 +111,12 @@ private:
     DWORD error_;
 };
 
+// Whether GetFileAttributesA finds something of that name.
+inline bool Found(const std::string& winPath)
+{
+    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // Writes `data` to a temporary file beside `target` and renames that onto
 // it, as an install puts a file in place.
 inline bool PutInPlace(const std::string& folder, const std::string& target,

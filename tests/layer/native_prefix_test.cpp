@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using layer_test::Found;
 using layer_test::ScratchDir;
 
 fs::path Prefix()
@@ -143,11 +144,6 @@ TEST(Prefix, ModuleFileNameIsOnTheDriveOfTheProgramsFolder)
 }
 
 // ---- Message boxes ----------------------------------------------------------
-
-bool Found(const std::string& winPath)
-{
-    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 void RunShell(const std::string& command)
 {

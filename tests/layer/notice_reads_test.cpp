@@ -16,12 +16,8 @@
 
 namespace {
 
+using layer_test::Found;
 using layer_test::ScratchDir;
-
-bool Found(const std::string& winPath)
-{
-    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // The program declares, for one test, that it calls the system through the
 // layer alone.

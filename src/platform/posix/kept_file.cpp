@@ -73,19 +73,7 @@ void NameAtExit()
 // from a refusal that the link through /proc then did not share.
 std::atomic<bool> g_linksThroughProc{false};
 
-// Where a link names the new file: by its last name in the folder held,
-// else by the whole path.
-struct LinkTarget {
-    int dir;
-    const char* name;
-};
-
-LinkTarget TargetOf(const std::string& host, const HeldFolderRef& folder)
-{
-    return folder ? LinkTarget{folder->fd(), LastName(host)} : LinkTarget{AT_FDCWD, host.c_str()};
-}
-
-bool LinkThroughProc(int fd, LinkTarget to)
+bool LinkThroughProc(int fd, AtPath to)
 {
     char self[32];
     snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
@@ -94,7 +82,7 @@ bool LinkThroughProc(int fd, LinkTarget to)
 
 // The descriptor linked itself, one path walk fewer than through /proc;
 // where the kernel refuses that, through /proc, from then on.
-bool LinkFd(int fd, LinkTarget to)
+bool LinkFd(int fd, AtPath to)
 {
     if (g_linksThroughProc.load(std::memory_order_relaxed))
         return LinkThroughProc(fd, to);
@@ -112,7 +100,7 @@ bool LinkFd(int fd, LinkTarget to)
 
 bool LinkUnnamedFile(int fd, const std::string& host, const HeldFolderRef& folder)
 {
-    if (!LinkFd(fd, TargetOf(host, folder)))
+    if (!LinkFd(fd, AtPathOf(host, folder)))
         return false;
     NoteNameAdded(host, false);
     return true;

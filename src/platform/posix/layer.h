@@ -40,7 +40,7 @@ enum class Lookup {
 // file (not a link) when the lookup began. *folder, if given, gets the
 // folder the last component is in, held open, where that folder's index
 // answered for it (else NULL): a call reaches the name through it with no
-// walk of the path (OpenHostFile, LastName).
+// walk of the path (AtPathOf, OpenHostFile).
 bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
                 std::string* fullPath = NULL, bool* missing = NULL, bool* plainFile = NULL,
                 std::shared_ptr<const HeldFolder>* folder = NULL);
@@ -102,19 +102,27 @@ private:
 };
 using HeldFolderRef = std::shared_ptr<const HeldFolder>;
 
-// The last component of a host path, as a call relative to its folder names it.
-inline const char* LastName(const std::string& host)
+// How a call of the *at() kind names the host path a lookup found: by its
+// last name in `folder` where one is held, else by the whole path. `name`
+// points into `host`.
+struct AtPath {
+    int dir;
+    const char* name;
+};
+
+inline AtPath AtPathOf(const std::string& host, const HeldFolderRef& folder)
 {
-    return host.c_str() + host.find_last_of('/') + 1;
+    if (!folder)
+        return AtPath{AT_FDCWD, host.c_str()};
+    return AtPath{folder->fd(), host.c_str() + host.find_last_of('/') + 1};
 }
 
-// Opens the host path a lookup found: by its last name in `folder` where one
-// is held, else by the whole path.
+// Opens the host path a lookup found, as AtPathOf names it.
 inline int OpenHostFile(const std::string& host, const HeldFolderRef& folder, int flags,
                         mode_t mode)
 {
-    return folder ? sys::Openat(folder->fd(), LastName(host), flags, mode)
-                  : sys::Open(host.c_str(), flags, mode);
+    AtPath at = AtPathOf(host, folder);
+    return sys::Openat(at.dir, at.name, flags, mode);
 }
 
 // WayChanged: the known way given no longer holds; nothing was looked up.
