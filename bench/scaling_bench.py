@@ -144,10 +144,11 @@ class Native:
     def command(self, medium):
         return [os.path.join(medium, "lstinst"), "/LM:\\SETUP.LST /DC:\\APP"]
 
-    def env(self):
+    def env(self, prefix_as=None):
+        """The run's environment; `prefix_as` names the prefix another way."""
         env = dict(os.environ)
         env.pop("LSTINST_BOXLOG", None)
-        env.update(WINEPREFIX=self.prefix, LSTINST_ANSWERS="c")
+        env.update(WINEPREFIX=prefix_as or self.prefix, LSTINST_ANSWERS="c")
         return env
 
 
@@ -180,10 +181,10 @@ class Wine:
                 "/DZ:" + self.dest.replace("/", "\\")]
 
 
-def strace_calls(command, env):
+def strace_calls(command, env, cwd=None):
     """Total system calls of a run, children included, as strace -c counts them."""
     out = subprocess.run(["strace", "-f", "-c", "-o", "/dev/stderr"] + command, env=env,
-                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE, text=True).stderr
     for line in out.splitlines():
         fields = line.split()
@@ -192,8 +193,10 @@ def strace_calls(command, env):
     raise RuntimeError("strace printed no total:\n" + out)
 
 
-def syscalls_per_entry(native, work, lstpack, nested):
-    """System calls per entry: a 1,000-entry install less an empty one."""
+def syscalls_per_entry(native, work, lstpack, nested, linked_prefix=False):
+    """System calls per entry: a 1,000-entry install less an empty one.
+    With `linked_prefix`, WINEPREFIX names the prefix through a link, relative
+    to the current directory and with a trailing slash, as a user may."""
     results = []
     for count in (0, 1000):
         medium = os.path.join(work, "strace-medium")
@@ -203,7 +206,13 @@ def syscalls_per_entry(native, work, lstpack, nested):
         folders = make_medium(medium, count, nested, lstpack)
         native.setup(medium)
         fresh_dest(native.dest, folders)
-        results.append(strace_calls(native.command(medium), native.env()))
+        env = native.env()
+        if linked_prefix:
+            link = os.path.join(work, "prefix-link")
+            if not os.path.islink(link):
+                os.symlink(native.prefix, link)
+            env = native.env(prefix_as="prefix-link/")
+        results.append(strace_calls(native.command(medium), env, cwd=work))
     shutil.rmtree(medium)
     return (results[1] - results[0]) / 1000.0
 
@@ -215,11 +224,12 @@ def check_syscalls(limit, native_bin, work):
     native = Native(native_bin, work)
     lstpack = os.path.join(native_bin, "lstpack")
     failed = False
-    for layout in ("flat", "nested"):
+    for layout in ("flat", "nested", "flat, prefix named through a link"):
         if os.path.exists(work):
             shutil.rmtree(work)
         os.makedirs(work)
-        per_entry = syscalls_per_entry(native, work, lstpack, layout == "nested")
+        per_entry = syscalls_per_entry(native, work, lstpack, layout.startswith("nested"),
+                                       linked_prefix="link" in layout)
         log("system calls per entry, %s: %.1f (at most %d)" % (layout, per_entry, limit))
         failed = failed or per_entry > limit
     shutil.rmtree(work)

@@ -219,6 +219,16 @@ bool StartsWithDrive(const char* path)
     return lower >= 'a' && lower <= 'z' && path[1] == ':';
 }
 
+// The prefix as one absolute path with no link on its way, taken once: a
+// later change of the current directory leaves the drives where they were,
+// and the drives' folder is watched as the folder it is (named through a
+// link, a relative name or a trailing slash, it could not be trusted, and
+// every lookup would read the notices and check its drive again).
+std::string AbsolutePrefix(const std::string& dir)
+{
+    return RealPath(dir[0] == '/' ? dir : CurrentHostDir() + "/" + dir);
+}
+
 }  // namespace
 
 const std::string& PrefixDir()
@@ -233,7 +243,7 @@ const std::string& PrefixDir()
             MakeDirectories(c);
         if (!Exists(z))
             (void)!sys::Symlink("/", z.c_str());
-        return dir;
+        return AbsolutePrefix(dir);
     }();
     return prefix;
 }
