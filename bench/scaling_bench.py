@@ -18,7 +18,7 @@ Environment:
                        takes minutes); skipped anyway when Wine or the
                        Windows build is missing
   LSTINST_BENCH_RUNS   pairs of native and cp runs, made in turn, each after a
-                       sync (default 3): the times shown are medians, and
+                       sync (default 7): the times shown are medians, and
                        native / cp is the median of each pair's ratio, so that
                        a load from other work that comes and goes weighs on
                        both alike
@@ -248,7 +248,7 @@ def main():
     work = os.path.abspath(sys.argv[3] if len(sys.argv) > 3 else os.path.join(native_bin, "..",
                                                                              "scaling-work"))
     sizes = [int(s) for s in os.environ.get("LSTINST_BENCH_SIZES", "1000 10000 30000").split()]
-    runs = int(os.environ.get("LSTINST_BENCH_RUNS", "3"))
+    runs = int(os.environ.get("LSTINST_BENCH_RUNS", "7"))
     wine_runs = int(os.environ.get("LSTINST_BENCH_WINE_RUNS", "1"))
     lstpack = os.path.join(native_bin, "lstpack")
 
