@@ -227,27 +227,38 @@ TEST(Prefix, FolderBehindALinkSwappedFromAbove)
 
 // A drive's root is not looked at again at each lookup: the way to it is
 // watched instead, so that another process moving or removing its target,
-// or a folder above that, is seen all the same. Each case swaps the folder
-// behind the drive for one holding Y.TXT.
+// a folder above that, or a link the way leads through, is seen all the
+// same. Each case swaps the folder behind the drive for one holding Y.TXT.
 TEST(Prefix, DriveRootWatchedNotCheckedAtEachLookup)
 {
     struct Case {
         const char* name;
-        const char* swap;  // shell commands, run in the scratch folder
+        const char* target;  // the drive link's, in the scratch folder; top/hop is a link to real
+        const char* swap;    // shell commands, run there
     } cases[] = {
-        {"its target moved away", "mv top/real/inner old && mkdir top/real/inner"},
-        {"its target removed", "rm -r top/real/inner && mkdir top/real/inner"},
-        {"the folder above moved", "mv top/real old && mkdir -p top/real/inner"},
-        {"a folder two above moved", "mv top old && mkdir -p top/real/inner"},
+        {"its target moved away", "top/real/inner",
+         "mv top/real/inner old && mkdir top/real/inner"},
+        {"its target removed", "top/real/inner", "rm -r top/real/inner && mkdir top/real/inner"},
+        {"the folder above moved", "top/real/inner", "mv top/real old && mkdir -p top/real/inner"},
+        {"a folder two above moved", "top/real/inner", "mv top old && mkdir -p top/real/inner"},
+        {"through a link, its target moved away", "top/hop/inner",
+         "mv top/real/inner old && mkdir top/real/inner"},
+        {"a link on the way re-pointed", "top/hop/inner",
+         "mkdir -p top/other/inner && ln -sfn other top/hop"},
+        {"a link on the way made a folder", "top/hop/inner",
+         "rm top/hop && mkdir -p top/hop/inner"},
+        {"the folder of a link on the way moved", "top/hop/inner",
+         "mv top old && mkdir -p top/real/inner && ln -s real top/hop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         dir.MakeSubdir("top/real/inner");
         dir.Write("top/real/inner/X.TXT", "x");
+        fs::create_directory_symlink("real", dir.Host("top/hop"));
         std::error_code ignored;
-        fs::path target = fs::canonical(dir.Host("top/real/inner"), ignored);
-        ExtraDrive drive('n', target);
+        fs::path host = fs::canonical(dir.Host(), ignored);
+        ExtraDrive drive('n', host / c.target);
         // The drive's root is indexed at its kIndexAtLookup-th lookup; the
         // next reads the links again, as they are watched only from then.
         for (unsigned lookup = 0; lookup <= layer::kIndexAtLookup; ++lookup)
@@ -258,8 +269,7 @@ TEST(Prefix, DriveRootWatchedNotCheckedAtEachLookup)
             EXPECT_EQ(fault_seam::CallsMade(fault_seam::kStat), 1u)
                 << "the drive's root looked at again (or more than the file itself)";
         }
-        RunShell("cd '" + dir.Host().string() + "' && " + c.swap +
-                 " && touch top/real/inner/Y.TXT");
+        RunShell("cd '" + host.string() + "' && " + c.swap + " && touch " + c.target + "/Y.TXT");
         EXPECT_FALSE(Found("N:\\X.TXT"));
         EXPECT_TRUE(Found("N:\\y.txt"));
     }

@@ -28,8 +28,10 @@
 // through a symbolic link (a drive's root always is) may be swapped without
 // its parent knowing, so it is checked to be the same folder (device and
 // inode) once per lookup, unless the way to it is watched: a drive's root
-// whose link and every folder above its target are watched needs no check,
-// and a path on that drive is then spelled from the target itself. A few
+// whose links (its own, and any that its target leads through) are watched
+// by name and every folder above them and its target for its own move or
+// removal needs no check, and a path on that drive is then spelled from the
+// target itself. A few
 // indexes are kept, the least recently used dropped first, a folder's
 // indexes below it with it.
 //
@@ -51,6 +53,7 @@
 #include <limits.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -102,7 +105,10 @@ unsigned long g_lookup = 0;
 unsigned long g_drivesVersion = 0;
 std::atomic<unsigned long> g_waysVersion{0};  // changed under g_lock, read by anyone
 std::vector<std::unique_ptr<FolderIndex>> g_indexes;
-std::set<int> g_aboveWatches;  // the folders above the drives' targets
+std::set<int> g_aboveWatches;  // the folders above the drives' targets and their links
+// The links that drives' targets are reached through, by the watch of the
+// folder each is in: a change of one of these names re-points a drive.
+std::map<int, std::set<std::string>> g_wayLinks;
 std::vector<LookedUp> g_lookedUp;
 
 // Where each drive's paths start, as DriveWalkStart found it.
@@ -211,15 +217,20 @@ bool IsAtOrBelow(const std::string& path, const std::string& top)
            (path.size() == top.size() || path[top.size()] == '/');
 }
 
+bool IsIndexWatch(int watch)
+{
+    for (const auto& index : g_indexes) {
+        if (index->watch == watch)
+            return true;
+    }
+    return false;
+}
+
 // Ends a watch that no index uses any more (indexes of one folder reached by
 // two paths share its watch).
 void ReleaseWatch(int watch)
 {
-    for (const auto& index : g_indexes) {
-        if (index->watch == watch)
-            return;
-    }
-    if (g_aboveWatches.count(watch) != 0 || watch == g_drivesWatch)
+    if (IsIndexWatch(watch) || g_aboveWatches.count(watch) != 0 || watch == g_drivesWatch)
         return;
     sys::InotifyRmWatch(g_notices, watch);
 }
@@ -280,6 +291,19 @@ void DropAll()
         DropFrom(g_indexes.front()->path);
 }
 
+// A drive's way changed: every drive may lead elsewhere now, and its way is
+// watched again when next used.
+void ForgetDriveWays()
+{
+    std::set<int> above;
+    above.swap(g_aboveWatches);
+    g_wayLinks.clear();
+    DropAll();
+    DrivesChanged();
+    for (int watch : above)
+        ReleaseWatch(watch);
+}
+
 // Folds one change notice into the indexes of its folder. False when it
 // told of nothing they did not hold: a new name filed already (the
 // program's own, filed when it made it, or one a listing found).
@@ -298,15 +322,17 @@ bool TakeNotice(const inotify_event& event)
         return true;
     }
     if ((event.mask & kSelfEvents) && g_aboveWatches.count(event.wd) != 0) {
-        // A folder above a drive's target moved or went: every drive may
-        // lead elsewhere now, and its way is watched again when next used.
-        std::set<int> above;
-        above.swap(g_aboveWatches);
-        DropAll();
-        DrivesChanged();
-        for (int watch : above)
-            ReleaseWatch(watch);
+        ForgetDriveWays();  // a folder above a drive's target or link moved or went
         return true;
+    }
+    auto links = g_wayLinks.find(event.wd);
+    if (links != g_wayLinks.end() && (event.mask & kNameEvents) && event.len != 0) {
+        if (links->second.count(event.name) != 0) {
+            ForgetDriveWays();  // a link on a drive's way was made, removed or replaced
+            return true;
+        }
+        if (!IsIndexWatch(event.wd))
+            return false;  // another name beside the link, in a folder not indexed
     }
     if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
         if (event.len == 0)
@@ -407,6 +433,7 @@ void ForgetNoticesInChild()
     g_drivesWatch = -1;
     g_indexes.clear();  // their watches are the parent's
     g_aboveWatches.clear();
+    g_wayLinks.clear();
     g_lookedUp.clear();
     for (DriveStart& drive : g_driveStarts)
         drive = DriveStart();
@@ -461,42 +488,91 @@ void MakeRoom()
     }
 }
 
-// The folder a lexically clean absolute path names, "." and ".." applied;
-// "" for a path whose ".." follow a name (which a link could send elsewhere).
-std::string CleanPath(const std::string& path)
+// A link met on the way to a drive's target: the folder it is in, and its name.
+struct WayLink {
+    std::string folder;
+    std::string name;
+};
+
+// Pushes the components of `path` so that the first is popped first.
+void PushComponents(const char* path, std::vector<std::string>& pending)
 {
     std::vector<std::string> parts;
-    bool named = false;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t slash = path.find('/', at);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string part = path.substr(at, slash - at);
-        at = slash + 1;
-        if (part.empty() || part == ".")
+    for (const char* at = path; *at != '\0';) {
+        const char* end = strchrnul(at, '/');
+        if (end != at)
+            parts.emplace_back(at, (size_t)(end - at));
+        at = *end == '/' ? end + 1 : end;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// Follows the absolute path `way` one component at a time, as the kernel
+// does, to the folder it names (*resolved), noting every link met on the
+// way. False when a component cannot be read or the links loop.
+bool FollowWay(const std::string& way, std::string* resolved, std::vector<WayLink>& links)
+{
+    constexpr int kMostLinks = 40;  // where the kernel gives up too
+    std::vector<std::string> pending;
+    PushComponents(way.c_str(), pending);
+    std::string at;  // "" for the root
+    int linksMet = 0;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".")
             continue;
         if (part == "..") {
-            if (named || parts.empty())
-                return "";
-            parts.pop_back();
+            size_t slash = at.rfind('/');
+            at.erase(slash == std::string::npos ? 0 : slash);
             continue;
         }
-        parts.push_back(part);
+        std::string next = at + "/" + part;
+        struct stat st;
+        if (sys::Lstat(next.c_str(), &st) != 0)
+            return false;
+        if (!S_ISLNK(st.st_mode)) {
+            at = std::move(next);
+            continue;
+        }
+        char target[PATH_MAX];
+        ssize_t length = sys::Readlink(next.c_str(), target, sizeof(target) - 1);
+        if (length <= 0 || ++linksMet > kMostLinks)
+            return false;
+        target[length] = '\0';
+        links.push_back(WayLink{at.empty() ? "/" : at, std::move(part)});
+        if (target[0] == '/')
+            at.clear();
+        PushComponents(target, pending);
     }
-    std::string clean;
-    for (const std::string& part : parts)
-        clean += "/" + part;
-    return clean.empty() ? "/" : clean;
+    *resolved = at.empty() ? "/" : at;
+    return true;
+}
+
+// Watches `folder` and every folder above it for being moved or removed.
+bool WatchFoldersUpTo(const std::string& folder)
+{
+    if (folder.size() <= 1)
+        return true;  // the root is neither
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        int watch = sys::InotifyAddWatch(g_notices, folder.substr(0, end).c_str(),
+                                         IN_MASK_ADD | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+        if (watch < 0)
+            return false;
+        g_aboveWatches.insert(watch);
+        if (end == std::string::npos)
+            return true;
+    }
 }
 
 // A drive's root (<prefix>/dosdevices/x:, a link or a folder) can be trusted
 // to be the folder its index lists, with no check at each lookup, when
 // nothing can change where it leads without a notice: the drives' folder is
-// watched and reached through no link, the root's link leads through no
-// other link, and every folder above its target is watched for being moved
-// or removed (the target itself is, by its own index). *target, if given,
-// gets the folder the root leads to.
+// watched and reached through no link, every other link its way leads
+// through is watched by its name in its folder, and every folder above its
+// target or one of those links is watched for being moved or removed (the
+// target itself is, by its own index). *target, if given, gets the folder
+// the root leads to.
 bool WatchWayToDrive(const std::string& dir, std::string* target = NULL)
 {
     std::string drives = PrefixDir() + "/dosdevices";
@@ -506,31 +582,27 @@ bool WatchWayToDrive(const std::string& dir, std::string* target = NULL)
     char resolved[PATH_MAX];
     if (sys::Realpath(drives.c_str(), resolved) == NULL || drives != resolved)
         return false;
-    struct stat st;
-    if (sys::Lstat(dir.c_str(), &st) != 0)
+    std::string way;
+    std::vector<WayLink> links;
+    if (!FollowWay(dir, &way, links) || sys::Realpath(dir.c_str(), resolved) == NULL ||
+        way != resolved)
         return false;
-    std::string way = dir;
-    if (S_ISLNK(st.st_mode)) {
-        char target[PATH_MAX];
-        ssize_t length = sys::Readlink(dir.c_str(), target, sizeof(target) - 1);
-        if (length <= 0)
-            return false;
-        target[length] = '\0';
-        way = target[0] == '/' ? std::string(target) : drives + "/" + target;
-    }
-    std::string clean = CleanPath(way);
-    if (clean.empty() || sys::Realpath(dir.c_str(), resolved) == NULL || clean != resolved)
+    std::string above = way.substr(0, way.rfind('/'));
+    if (!WatchFoldersUpTo(above))
         return false;
-    for (size_t slash = clean.find('/', 1); slash != std::string::npos;
-         slash = clean.find('/', slash + 1)) {
-        int watch = sys::InotifyAddWatch(g_notices, clean.substr(0, slash).c_str(),
-                                         IN_MASK_ADD | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
-        if (watch < 0)
+    for (const WayLink& link : links) {
+        if (link.folder == drives)
+            continue;  // the drive's own link: the drives' folder is watched
+        int watch = sys::InotifyAddWatch(
+            g_notices, link.folder.c_str(),
+            IN_MASK_ADD | kNameEvents | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+        if (watch < 0 || !WatchFoldersUpTo(link.folder))
             return false;
         g_aboveWatches.insert(watch);
+        g_wayLinks[watch].insert(link.name);
     }
     if (target != NULL)
-        *target = std::move(clean);
+        *target = std::move(way);
     return true;
 }
 
