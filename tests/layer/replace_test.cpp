@@ -299,6 +299,23 @@ TEST(TempFileName, GivenNumberMakesTheNameOnly)
     }
 }
 
+// A number whose low 16 bits are all zero is taken as none: a unique file
+// is made, as measured under Wine.
+TEST(TempFileName, GivenNumberWithNoLowBitsMakesAUniqueFile)
+{
+    ScratchDir dir;
+    UINT result = 0;
+    std::string path = TempName(dir.Win(), "LST", 0x30000, &result);
+    ASSERT_NE(result, 0u) << "error " << GetLastError();
+    EXPECT_LE(result, 0xFFFFu);
+    CHAR expected[32];
+    snprintf(expected, sizeof(expected), "LST%x.tmp", result);
+    EXPECT_EQ(BareName(path), expected);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_TRUE(dir.Exists(expected));
+    EXPECT_EQ(dir.Read(expected), "");
+}
+
 TEST(TempFileName, MissingFolderFails)
 {
     ScratchDir dir;

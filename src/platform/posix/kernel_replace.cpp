@@ -154,8 +154,8 @@ int MoveUnnamed(int fd, const std::string& tempHost, LPCSTR lpNewFileName, DWORD
 // index knows the name is free, the file is made without a name (O_TMPFILE)
 // and given it before anything could see it (MakeUnnamed). Its descriptor is
 // kept for the open of it for writing that usually follows at once, which
-// then costs no open of its own (KeepCreatedFile). A non-zero uUnique
-// only makes the name from its low 16 bits; nothing is created. A folder
+// then costs no open of its own (KeepCreatedFile). A uUnique with non-zero
+// low 16 bits only makes the name from them; nothing is created. A folder
 // that is not there gives ERROR_DIRECTORY.
 extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
                                         LPSTR lpTempFileName)
@@ -166,8 +166,8 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
     }
     LPCSTR prefix = lpPrefixString != NULL ? lpPrefixString : "";
     char name[MAX_PATH];
+    uUnique &= kMaxUnique;  // a number whose low 16 bits are zero is taken as 0
     if (uUnique != 0) {
-        uUnique &= kMaxUnique;
         if (!FormatTempName(name, lpPathName, prefix, uUnique)) {
             SetLastError(ERROR_BUFFER_OVERFLOW);
             return 0;
