@@ -96,29 +96,46 @@ def fresh_dest(dest, folders):
         os.makedirs(os.path.join(dest, folder))
 
 
-def timed_run(prepare, command, **kwargs):
-    """One run's wall time, after `prepare` and a sync: the run before's
-    writes are not left to be written back during this one."""
+def read_all(root):
+    """Reads every file below `root` into the page cache."""
+    for folder, _, names in os.walk(root):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                while f.read(1 << 20):
+                    pass
+
+
+def timed_run(prepare, command, warm=None, **kwargs):
+    """One run's wall time, after `prepare`, a sync and `warm`: the run
+    before's writes are not left to be written back during this one, and
+    `warm` (read_all of the medium) puts back in the page cache the sources
+    it has let go since they were last read. The kernel drops small files
+    here even with memory free, a few hundred of 10,000 within seconds, so
+    without it the first program of a pair waited for the disk (hundreds of
+    voluntary context switches, 95% of a processor busy) while the second
+    found them read (one or two, 99%)."""
     prepare()
     os.sync()
+    if warm is not None:
+        warm()
     start = time.perf_counter()
     subprocess.run(command, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
     return time.perf_counter() - start
 
 
-def best_time(runs, prepare, command, **kwargs):
-    return min(timed_run(prepare, command, **kwargs) for _ in range(runs))
+def best_time(runs, prepare, command, warm=None, **kwargs):
+    return min(timed_run(prepare, command, warm, **kwargs) for _ in range(runs))
 
 
-def paired_times(runs, first, second):
+def paired_times(runs, first, second, warm=None):
     """Runs `first` and `second` (each a prepare, a command and its keyword
-    arguments) in turn, `runs` times: the median time of each, and the
-    median of the pairs' ratios first / second."""
+    arguments) in turn, `runs` times, each after `warm`: the median time of
+    each, and the median of the pairs' ratios first / second."""
     pairs = []
     for _ in range(runs):
-        a = timed_run(first[0], first[1], **first[2])
-        b = timed_run(second[0], second[1], **second[2])
+        a = timed_run(first[0], first[1], warm, **first[2])
+        b = timed_run(second[0], second[1], warm, **second[2])
         pairs.append((a, b))
     return (statistics.median(a for a, _ in pairs), statistics.median(b for _, b in pairs),
             statistics.median(a / b for a, b in pairs))
@@ -279,14 +296,16 @@ def main():
                 (lambda: fresh_dest(native.dest, folders), native.command(medium),
                  dict(env=native.env())),
                 (lambda: shutil.rmtree(copy_dest, ignore_errors=True),
-                 ["cp", "-r", os.path.join(medium, "files"), copy_dest], {}))
+                 ["cp", "-r", os.path.join(medium, "files"), copy_dest], {}),
+                warm=lambda: read_all(medium))
             if count_entries(native.dest) != count:
                 sys.exit("native %s %d: %d files installed" % (layout, count,
                                                               count_entries(native.dest)))
             if wine is not None:
                 wine.setup(medium, work)
                 row["wine"] = best_time(wine_runs, lambda: fresh_dest(wine.dest, folders),
-                                        wine.command(medium), env=wine.env_vars)
+                                        wine.command(medium), lambda: read_all(medium),
+                                        env=wine.env_vars)
                 if count_entries(wine.dest) != count:
                     sys.exit("wine %s %d: %d files installed" % (layout, count,
                                                                 count_entries(wine.dest)))
