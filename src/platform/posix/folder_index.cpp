@@ -596,10 +596,12 @@ bool WatchWayToDrive(const std::string& dir, std::string* target = NULL)
         int watch = sys::InotifyAddWatch(
             g_notices, link.folder.c_str(),
             IN_MASK_ADD | kNameEvents | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
-        if (watch < 0 || !WatchFoldersUpTo(link.folder))
+        if (watch < 0)
             return false;
-        g_aboveWatches.insert(watch);
+        g_aboveWatches.insert(watch);  // before anything else can fail: no watch is lost
         g_wayLinks[watch].insert(link.name);
+        if (!WatchFoldersUpTo(link.folder))
+            return false;
     }
     if (target != NULL)
         *target = std::move(way);
