@@ -5,9 +5,9 @@
 namespace layer {
 namespace {
 
-size_t HashOf(const std::string& folded)
+uint32_t HashOf(const std::string& folded)
 {
-    return std::hash<std::string>()(folded);
+    return (uint32_t)std::hash<std::string>()(folded);
 }
 
 }  // namespace
@@ -17,7 +17,7 @@ FolderName* FolderNames::Find(const std::string& folded, const std::string& onDi
     return slots_.empty() ? NULL : Find(HashOf(folded), onDisk);
 }
 
-FolderName* FolderNames::Find(size_t hash, const std::string& onDisk)
+FolderName* FolderNames::Find(uint32_t hash, const std::string& onDisk)
 {
     for (size_t at = hash & Mask(); slots_[at].place != 0; at = (at + 1) & Mask()) {
         FolderName& name = names_[slots_[at].place - 1];
@@ -32,7 +32,7 @@ const FolderName* FolderNames::FindFolded(const std::string& folded,
 {
     if (slots_.empty())
         return NULL;
-    size_t hash = HashOf(folded);
+    uint32_t hash = HashOf(folded);
     const FolderName* chosen = NULL;
     for (size_t at = hash & Mask(); slots_[at].place != 0; at = (at + 1) & Mask()) {
         const FolderName& name = names_[slots_[at].place - 1];
@@ -51,7 +51,7 @@ FolderNames::Filing FolderNames::File(const std::string& folded, const std::stri
 {
     if ((names_.size() + 1) * 2 > slots_.size())
         Grow();
-    size_t hash = HashOf(folded);
+    uint32_t hash = HashOf(folded);
     bool sameFolding = false;
     size_t at = hash & Mask();
     for (; slots_[at].place != 0; at = (at + 1) & Mask()) {
@@ -68,7 +68,7 @@ FolderNames::Filing FolderNames::File(const std::string& folded, const std::stri
         return retyped ? Filing::Retyped : Filing::Unchanged;
     }
     names_.push_back(FolderName{folded, onDisk, folder, file, ++filed_});
-    slots_[at] = Slot{hash, names_.size()};
+    slots_[at] = Slot{hash, (uint32_t)names_.size()};
     return sameFolding ? Filing::AddedBesideFolding : Filing::Added;
 }
 
@@ -83,7 +83,7 @@ bool FolderNames::Remove(const std::string& folded, const std::string& onDisk, b
     // The last name moves into the place left free, so that names_ has no gaps.
     size_t last = names_.size();
     if (place != last) {
-        slots_[SlotOf(last)].place = place;
+        slots_[SlotOf(last)].place = (uint32_t)place;
         names_[place - 1] = std::move(names_.back());
     }
     names_.pop_back();
@@ -98,7 +98,7 @@ size_t FolderNames::SlotOf(size_t place) const
     return at;
 }
 
-void FolderNames::Insert(size_t hash, size_t place)
+void FolderNames::Insert(uint32_t hash, uint32_t place)
 {
     size_t at = hash & Mask();
     while (slots_[at].place != 0)

@@ -8,6 +8,7 @@
 #define LSTINST_POSIX_FOLDER_NAMES_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -46,19 +47,20 @@ public:
     bool Remove(const std::string& folded, const std::string& onDisk, bool* wasFile);
 
 private:
+    // Eight bytes, so that a table of 10,000 names has its slots in 256 KiB.
     struct Slot {
-        size_t hash;
-        size_t place;  // the name's place in names_ plus one; 0 for a free slot
+        uint32_t hash;   // of the folded name, cut to 32 bits: it also places the slot
+        uint32_t place;  // the name's place in names_ plus one; 0 for a free slot
     };
 
     size_t Mask() const { return slots_.size() - 1; }
     // The slot that holds names_[place], which is filed.
     size_t SlotOf(size_t place) const;
-    void Insert(size_t hash, size_t place);
+    void Insert(uint32_t hash, uint32_t place);
     // The name spelled `onDisk` filed under `folded`, or whose folding has
     // `hash`; NULL when there is none.
     FolderName* Find(const std::string& folded, const std::string& onDisk);
-    FolderName* Find(size_t hash, const std::string& onDisk);
+    FolderName* Find(uint32_t hash, const std::string& onDisk);
     void Grow();
     void FreeSlot(size_t at);
 
