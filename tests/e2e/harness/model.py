@@ -73,6 +73,7 @@ class Scenario:
     medium_dir: str = "MEDIUM"                  # M:\MEDIUM
     program_dir: str = ""                       # where Windows starts it; "" is M:\<medium_dir>
     dest_dir: str = "APP"                       # M:\APP
+    cwd: str = ""                               # where the run starts, below M:; "" is the medium
     drives: Dict[str, str] = field(default_factory=dict)  # extra letter -> folder below the M: folder
     answers: str = ""                           # LSTINST_ANSWERS (native prompts)
     run_log: str = RUN_LOG                      # LSTINST_LOG, when expect.records is set

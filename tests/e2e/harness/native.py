@@ -68,7 +68,8 @@ class NativeSession:
         # this gives the tail byte for byte.
         argv = [self.exe] + ([self.scenario.tail] if self.scenario.tail else [])
         try:
-            p = subprocess.run(argv, cwd=os.path.dirname(self.exe), env=env,
+            cwd = os.path.join(self.root, self.scenario.cwd or self.scenario.medium_dir)
+            p = subprocess.run(argv, cwd=cwd, env=env,
                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
             code, out = p.returncode, p.stdout + p.stderr
         except subprocess.TimeoutExpired as e:

@@ -195,7 +195,7 @@ def run_scenario(scenario, backend, tools):
             write_files(medium, scenario.medium, tools)
             if scenario.dest is not None:
                 write_files(os.path.join(root, scenario.dest_dir), scenario.dest, tools)
-            for folder in scenario.drives.values():
+            for folder in list(scenario.drives.values()) + [scenario.cwd]:
                 os.makedirs(os.path.join(root, folder), exist_ok=True)
         except ToolMissing as e:
             return Outcome(scenario.name, "skip", ["needs %s, not built yet" % e])

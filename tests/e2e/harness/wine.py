@@ -244,7 +244,8 @@ class WineSession:
                                **run_log_env(self.scenario))
         try:
             p = run_wine(["wine", self.backend.launcher],
-                         cwd=os.path.join(self.root, self.scenario.medium_dir), env=env,
+                         cwd=os.path.join(self.root, self.scenario.cwd or self.scenario.medium_dir),
+                         env=env,
                          stdin=subprocess.DEVNULL, timeout=120)
             out, err = p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
             m = re.search(r"exit=(\d+)", out)
