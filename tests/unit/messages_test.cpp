@@ -58,6 +58,45 @@ TEST_F(Messages, EveryTextOfTheStringListComesBackWhole)
     }
 }
 
+// The seventeen texts every setup author and installed medium relies on,
+// written out here rather than read from res/strings.def, so that a slip in
+// that file is caught: each id under its name, exactly these bytes.
+TEST_F(Messages, TheSeventeenTextsAreExact)
+{
+    struct Case {
+        UINT id;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {IDS_EXTRACTOR_DLL, "IDS_EXTRACTOR_DLL", "ZADIVEVU.DLL"},
+        {IDS_LZ_BAD_SOURCE, "IDS_LZ_BAD_SOURCE", "The source file handle is not valid."},
+        {IDS_LZ_CAPTION, "IDS_LZ_CAPTION", "Decompression Error"},
+        {IDS_LZ_TOO_MANY_FILES, "IDS_LZ_TOO_MANY_FILES",
+         "The maximum number of open file handles have been exceeded."},
+        {IDS_LZ_BAD_FORMAT, "IDS_LZ_BAD_FORMAT", "Unrecognizable source file format."},
+        {IDS_LZ_BAD_DEST, "IDS_LZ_BAD_DEST", "Invalid destination file handle."},
+        {IDS_LZ_LOCK_FAILED, "IDS_LZ_LOCK_FAILED", "Failed to lock output file."},
+        {IDS_MFC30_PACKED, "IDS_MFC30_PACKED", "MFC30.DL_"},
+        {IDS_MFC30_DLL, "IDS_MFC30_DLL", "MFC30.DLL"},
+        {IDS_NO_EXTRACTOR, "IDS_NO_EXTRACTOR",
+         "ZADivevu.DLL not loaded, cannot decompress LSZ files"},
+        {IDS_ERROR_CAPTION, "IDS_ERROR_CAPTION", "Error"},
+        {IDS_NO_LIST_FILE, "IDS_NO_LIST_FILE", "No LST file specified"},
+        {IDS_LIST_FAILED, "IDS_LIST_FAILED", "Failed to process LST file"},
+        {IDS_MFC_COPY_FAILED, "IDS_MFC_COPY_FAILED", "Failed to copy MFC DLLs"},
+        {IDS_NO_DEST_DIR, "IDS_NO_DEST_DIR", "No destination directory specified"},
+        {IDS_MSVCRT20_PACKED, "IDS_MSVCRT20_PACKED", "MSVCRT20.DL_"},
+        {IDS_MSVCRT20_DLL, "IDS_MSVCRT20_DLL", "MSVCRT20.DLL"},
+    };
+    UINT expectedId = 1;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.id, expectedId++) << c.name << ": ids run from 1 to 17 without a gap";
+        for (int slot : {0, 1})
+            EXPECT_STREQ(LoadText(c.id, slot), c.text) << c.name << " slot " << slot;
+    }
+}
+
 TEST_F(Messages, TwoSlotsHoldTwoTextsAtOnce)
 {
     LPCSTR second = LoadText(IDS_MFC30_DLL, 1);
