@@ -5,7 +5,7 @@ a drive's root), what ZADIVEVU.DLL is handed for each ".LSZ" entry, and
 where the library is loaded from."""
 import os
 
-from harness.fixtures import Extractor, Lsz, Pe, Szdd
+from harness.fixtures import FOLDER, Extractor, Lsz, Pe, Szdd
 from harness.model import BAD_DEST, LIST_FAILED, MFC_FAILED, NO_EXTRACTOR_FILES, Expect, Scenario
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -141,4 +141,18 @@ SCENARIOS += [
          "ZADIVEVU.DLL": Extractor()},
         Expect(boxes=[NO_EXTRACTOR_FILES, LIST_FAILED]), tail=r"/LSETUP.LST /DM:\MEDIUM",
         dest=None),
+]
+
+# A target may name a file in a folder below the destination: written there
+# when the folder exists; the tool creates none, so a missing one gives the
+# destination box.
+SCENARIOS += [
+    run("target_in_existing_subfolder", "a target SUB\\NOTES.TXT is expanded into that folder",
+        {"SETUP.LST": "[Files]\nNOTES.TX_ 1 SUB\\NOTES.TXT\nA.TXT 1 A.TXT\n",
+         "NOTES.TX_": Szdd(NOTES), "A.TXT": A},
+        Expect(dest={"SUB": FOLDER, "SUB/NOTES.TXT": NOTES, "A.TXT": A}), dest={"SUB": FOLDER}),
+    run("target_in_missing_subfolder", "a target in a folder that is not there: the box, no folder",
+        {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nNOTES.TX_ 1 NEW\\NOTES.TXT\n",
+         "NOTES.TX_": Szdd(NOTES), "A.TXT": A},
+        Expect(boxes=[BAD_DEST, LIST_FAILED], dest={"A.TXT": A})),
 ]
