@@ -3,7 +3,7 @@ switch counts, what the values are (upper-cased, as typed, relative to the
 current directory rather than the medium), and the order of the three jobs
 (the run-time refresh, the MFCDLL pass with its sweep, the Files pass) as the
 files they leave and the run log's records show it."""
-from harness.fixtures import Folder, Pe, Szdd
+from harness.fixtures import Extractor, Folder, Lsz, Pe, Szdd
 from harness.model import (ABSENT, BAD_DEST, BAD_SOURCE, LIST_FAILED, MFC_FAILED, NO_DEST,
                            NO_LIST, Expect, Prompt, Scenario, box_record, prompt_record, record)
 from scenarios.run_log import END, NO_RUNTIME, VERSION, entry
@@ -65,6 +65,14 @@ RELATIVE = [
     run("relative_destination_from_current_directory",
         "started in M:\\, /DAPP is M:\\APP, not M:\\MEDIUM\\APP",
         r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd=".", dest=INSTALLED_A, absent=["MEDIUM/APP"]),
+    # The extractor library is copied to APP\ZADIVEVU.DLL and loaded by that
+    # relative name: from the current directory too.
+    run("relative_destination_extractor_loaded",
+        "started in M:\\ with /DAPP, the extractor is copied to M:\\APP and loaded from there",
+        r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd=".",
+        dest={"A.TXT": A, "INNER.TXT": B, "ZADIVEVU.DLL": Extractor()},
+        medium=dict(MEDIUM, **{"SETUP.LST": A_LIST + "DATA.LSZ=1\n", "ZADIVEVU.DLL": Extractor(),
+                               "DATA.LSZ": Lsz({"INNER.TXT": B})})),
 ]
 
 # The order of the jobs, seen in what each leaves behind: the Files pass
