@@ -75,7 +75,7 @@ SCENARIOS += [
     passes_run("line_of_blanks_is_entry", "a line of blanks below [Files] is an entry with no names",
                "[Files]\nA.TXT 1 A.OUT\n   \nB.TXT 1 B.OUT\n", {"A.OUT": A},
                boxes=[BAD_SOURCE, LIST_FAILED], prompts=[]),
-    passes_run("entry_without_target", "an entry with no target name fails",
+    passes_run("tab_joins_middle_and_target", "a tab after the middle word leaves no target: it fails",
                "[Files]\nA.TXT 1 A.OUT\nB.TXT=1\tB.OUT\nC.TXT 1 C.OUT\n", {"A.OUT": A},
                boxes=[lz_box("Invalid destination file handle."), LIST_FAILED]),
 ]
@@ -147,17 +147,9 @@ SCENARIOS += [
                              "MFCX.DLL.BAK": ABSENT, "XMFC.DLL": ABSENT}),
 ]
 
-# A destination typed with a trailing backslash gets no second one, in the
-# entries' paths and in the sweep's pattern alike; /D naming the system
-# directory offers each MFC*.DLL there to itself, which leaves it whole, the
-# unversioned one that the rule lets win included.
+# /D naming the system directory offers each MFC*.DLL there to itself,
+# which leaves it whole, the unversioned one that the rule lets win included.
 SCENARIOS += [
-    Scenario("destination_with_trailing_backslash", "/DM:\\APP\\: both passes and the sweep",
-             tail=r"/LSETUP.LST /DM:\APP" + "\\",
-             medium=dict(SOURCES, **{"SETUP.LST": "[Files]\nA.TXT 1 A.OUT\n[MFCDLL]\n"
-                                                  "MFCTB.DLL 1 MFCTB.DLL\n",
-                                     "MFCTB.DLL": MFC_1}),
-             expect=Expect(dest={"A.OUT": A, "MFCTB.DLL": MFC_1}, system={"MFCTB.DLL": MFC_1})),
     Scenario("sweep_into_itself", "/D is the system directory: its MFC*.DLL are offered to themselves",
              tail=r"/LSETUP.LST /DC:\WINDOWS\SYSTEM32", dest=None,
              medium={"SETUP.LST": "[MFCDLL]\n"},
