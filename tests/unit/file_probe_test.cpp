@@ -77,6 +77,26 @@ TEST_F(FileProbe, ReadOnlyFileCounts)
     dir_.SetReadOnly("SETUP.LST", false);
 }
 
+// A file's attributes do not keep it from being read. A name that starts
+// with a dot is hidden on both builds (Wine's rule for dot files); system
+// and read-only are set on top of it.
+TEST_F(FileProbe, HiddenAndSystemFilesCount)
+{
+    const DWORD cases[] = {
+        FILE_ATTRIBUTE_HIDDEN,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY,
+    };
+    dir_.Write(".SETUP.LST", "[Files]\n");
+    const std::string path = dir_.Win(".SETUP.LST");
+    for (DWORD attributes : cases) {
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << attributes;
+        ASSERT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << attributes;
+        EXPECT_EQ(FileExists(path.c_str()), 1) << "attributes " << attributes;
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Windows share modes: the probe asks for reading and lets others only read,
 // so a handle that writes, or that shares no reading, keeps it out.
 TEST_F(FileProbe, FileHeldOpenByAnotherHandle)
