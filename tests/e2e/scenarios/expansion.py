@@ -6,7 +6,8 @@ where the library is loaded from."""
 import os
 
 from harness.fixtures import FOLDER, Extractor, Lsz, Pe, Szdd
-from harness.model import BAD_DEST, LIST_FAILED, MFC_FAILED, NO_EXTRACTOR_FILES, Expect, Scenario
+from harness.model import (BAD_DEST, LIST_FAILED, MFC_FAILED, NO_EXTRACTOR_FILES, Expect, Scenario,
+                           lz_box)
 
 TAIL = r"/LSETUP.LST /DM:\APP"
 A = "file a\r\n"
@@ -156,3 +157,12 @@ SCENARIOS += [
          "NOTES.TX_": Szdd(NOTES), "A.TXT": A},
         Expect(boxes=[BAD_DEST, LIST_FAILED], dest={"A.TXT": A})),
 ]
+
+# A destination of 255 characters fits the command line, but no name joined
+# to it fits a path: each entry is refused before anything is opened.
+LONG_DEST = "M:\\" + "D" * 252
+SCENARIOS.append(run(
+    "joined_path_too_long", "a 255-character destination: the entry's path does not fit, the box",
+    {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n", "A.TXT": A},
+    Expect(boxes=[lz_box("The file path is too long."), LIST_FAILED], dest=None),
+    tail="/LSETUP.LST /D" + LONG_DEST, dest=None))
