@@ -104,7 +104,11 @@ def boxes_from_trace(stderr):
     for line in stderr.splitlines():
         m = CALL.search(line)
         if m:
-            _owner, text, caption, style = parse_args(m.group(1))
+            owner, text, caption, style = parse_args(m.group(1))
+            # No box of the run has an owner window: one that had shows as a
+            # caption no scenario expects.
+            if owner is not None:
+                caption = "(owner %s) %s" % (owner, caption)
             boxes.append(Box(caption, text, int(style or "0", 16)))
     return boxes
 
