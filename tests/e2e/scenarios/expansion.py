@@ -124,6 +124,12 @@ SCENARIOS += [
         Expect(boxes=[NO_EXTRACTOR_FILES, LIST_FAILED],
                dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()}),
         dest={"ZADIVEVU.DLL": Extractor()}),
+    run("extractor_that_does_not_load",
+        "a ZADIVEVU.DLL that is no library: copied, not loaded; the .LSZ entry gets the box",
+        {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nDATA.LSZ=1\n", "A.TXT": A,
+         "DATA.LSZ": Lsz({"INNER.TXT": INNER}), "ZADIVEVU.DLL": "not a library\r\n"},
+        Expect(boxes=[NO_EXTRACTOR_FILES, LIST_FAILED],
+               dest={"A.TXT": A, "ZADIVEVU.DLL": "not a library\r\n"})),
     # The probe opens no folder: the Files pass finds no list file there.
     run("list_path_is_a_folder", "/L names a folder: both passes fail, nothing is installed",
         {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n", "A.TXT": A},
