@@ -53,6 +53,12 @@ TEST(CompareIgnoringCase, EqualityIsCaseBlind)
         {"MFC30.DLL", "MFC30.DL", false},
         {"", "", true},
         {"a", "", false},
+        // The soft hyphen has no weight in the locale's comparison: it is
+        // passed over wherever it stands, as Wine answers the Windows build.
+        {"[MFC\xAD" "DLL]", "[MFCDLL]", true},
+        {"[mfcdll]\xAD", "[MFCDLL]", true},
+        {"\xAD\xAD", "", true},
+        {"\xAD" "A", "B", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);

@@ -81,9 +81,15 @@ bool FillFindData(const std::string& host, const std::string& ansiName, WIN32_FI
     return true;
 }
 
+// The order of the upper-cased names' bytes, every byte counted (lstrcmpiA
+// passes over the soft hyphen, which would leave two names unordered).
 bool NameOrder(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
 {
-    return lstrcmpiA(a.cFileName, b.cFileName) < 0;
+    const unsigned char* x = (const unsigned char*)a.cFileName;
+    const unsigned char* y = (const unsigned char*)b.cFileName;
+    for (; *x != 0 && UpperWindows1252(*x) == UpperWindows1252(*y); ++x, ++y) {
+    }
+    return UpperWindows1252(*x) < UpperWindows1252(*y);
 }
 
 }  // namespace

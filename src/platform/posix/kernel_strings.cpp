@@ -41,12 +41,18 @@ extern "C" int WINAPI lstrlenA(LPCSTR lpString)
 
 // lstrcmpiA: comparison ignoring letter case. Windows compares by the
 // locale's collation; for the equality tests the tool makes, comparing the
-// upper-cased bytes gives the same answer.
+// upper-cased bytes gives the same answer, once the soft hyphen (0xAD), the
+// one byte of Windows-1252 that collation gives no weight, is passed over.
 extern "C" int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2)
 {
+    const unsigned char kSoftHyphen = 0xAD;
     const unsigned char* a = (const unsigned char*)(lpString1 ? lpString1 : "");
     const unsigned char* b = (const unsigned char*)(lpString2 ? lpString2 : "");
     for (;; ++a, ++b) {
+        while (*a == kSoftHyphen)
+            ++a;
+        while (*b == kSoftHyphen)
+            ++b;
         unsigned char ua = UpperWindows1252(*a), ub = UpperWindows1252(*b);
         if (ua != ub)
             return ua < ub ? -1 : 1;
