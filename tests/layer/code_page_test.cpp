@@ -55,10 +55,10 @@ TEST(CompareIgnoringCase, EqualityIsCaseBlind)
         {"a", "", false},
         // The soft hyphen has no weight in the locale's comparison: it is
         // passed over wherever it stands, as Wine answers the Windows build.
-        {"[MFC\xAD" "DLL]", "[MFCDLL]", true},
-        {"[mfcdll]\xAD", "[MFCDLL]", true},
-        {"\xAD\xAD", "", true},
-        {"\xAD" "A", "B", false},
+        {"[MFC\255DLL]", "[MFCDLL]", true},  // \255 is 0xAD
+        {"[mfcdll]\255", "[MFCDLL]", true},
+        {"\255\255", "", true},
+        {"\255A", "B", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
