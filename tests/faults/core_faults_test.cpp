@@ -325,7 +325,9 @@ TEST_F(CoreFaults, VersionRecordThatCannotBeRead)
 {
     dir_.Write("V.DLL", Dll("3.1.0.0"));
     std::string damaged = Dll("3.1.0.0");
-    damaged[mkpe::layout::kSectionFileOffset + mkpe::layout::kFixedInfo] ^= 0xFF;  // signature
+    // The root's value length (wValueLength) 0: a block without a record.
+    damaged[mkpe::layout::kSectionFileOffset + mkpe::layout::kVersionInfo + 2] = 0;
+    damaged[mkpe::layout::kSectionFileOffset + mkpe::layout::kVersionInfo + 3] = 0;
     dir_.Write("DAMAGED.DLL", damaged);
     struct Case {
         const char* what;
@@ -339,7 +341,7 @@ TEST_F(CoreFaults, VersionRecordThatCannotBeRead)
          0},
         {"GetFileVersionInfoA cannot open the file after the size call", "V.DLL",
          [] { FailOpens("/V.DLL", false, 2, EACCES); }, 0},
-        {"VerQueryValueA finds no record (signature damaged)", "DAMAGED.DLL", [] {}, 0},
+        {"VerQueryValueA finds no record (no value)", "DAMAGED.DLL", [] {}, 0},
         {"a record shorter than VS_FIXEDFILEINFO", "V.DLL",
          [] { fault_seam::SetFixedInfoLength(sizeof(VS_FIXEDFILEINFO) - 4); }, 0},
     };

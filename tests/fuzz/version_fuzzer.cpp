@@ -32,8 +32,6 @@ void QueryBlock(const std::string& path, DWORD length, bool mustCopy)
     FUZZ_CHECK(at >= block.get() && at <= block.get() + length, "record outside the block");
     FUZZ_CHECK(recordLength >= sizeof(VS_FIXEDFILEINFO), "record shorter than VS_FIXEDFILEINFO");
     FUZZ_CHECK(recordLength <= (size_t)(block.get() + length - at), "record runs past the block");
-    const VS_FIXEDFILEINFO* info = (const VS_FIXEDFILEINFO*)record;
-    FUZZ_CHECK(info->dwSignature == VS_FFI_SIGNATURE, "record without its signature");
 }
 
 }  // namespace

@@ -16,6 +16,25 @@ trap 'rm -rf "$work"' EXIT
 "$mkpe" "$work/none64.dll" --no-version --pe32plus
 echo "not a PE file" >"$work/text.dll"
 
+# mkpe's 3.1.0.5 with one field of its version block changed: the record's
+# signature (to 0 and by one bit), a letter of the key, and a value length
+# past the root's length. Both read the record where the block's layout
+# puts it. (A root length that ends before the record is not among them:
+# Wine reads the record past it, the layer has no other bound on the block.)
+python3 - "$work/v3105.dll" "$work" <<'PY'
+import struct, sys
+image = open(sys.argv[1], "rb").read()
+root = image.find("VS_VERSION_INFO".encode("utf-16-le")) - 6
+record = image.find(struct.pack("<I", 0xFEEF04BD))
+assert root > 0 and record == root + 40
+for name, offset, pack, value in [("sig0", record, "<I", 0), ("sig1", record, "<B", 0xBC),
+                                  ("key", root + 6 + 2 * 14, "<B", ord("X")),
+                                  ("vlen", root + 2, "<H", 0xFFFF)]:
+    damaged = bytearray(image)
+    struct.pack_into(pack, damaged, offset, value)
+    open("%s/damaged-%s.dll" % (sys.argv[2], name), "wb").write(damaged)
+PY
+
 # A few dozen real DLLs, spread over the whole set, with and without records.
 dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
 set --

@@ -112,11 +112,14 @@ const Damage kDamages[] = {
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 4); }, false},
     {"data size cuts the fixed record",
      [](Bytes& b, bool) { Put32(b, kRsrc + L::kDataEntry + 4, 60); }, false},
-    {"wrong key", [](Bytes& b, bool) { b[kRsrc + L::kVersionInfo + 6 + 2 * 14] = 'X'; }, false},
-    {"wrong signature", [](Bytes& b, bool) { b[kRsrc + L::kFixedInfo] ^= 1; }, false},
+    // The value is found by the block's layout, as Wine's version library
+    // finds it: the key's letters and the record's signature are not read.
+    {"wrong key", [](Bytes& b, bool) { b[kRsrc + L::kVersionInfo + 6 + 2 * 14] = 'X'; }, true},
+    {"wrong signature", [](Bytes& b, bool) { b[kRsrc + L::kFixedInfo] ^= 1; }, true},
+    {"signature zero", [](Bytes& b, bool) { Put32(b, kRsrc + L::kFixedInfo, 0); }, true},
     {"no fixed record", [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo + 2, 0); }, false},
     {"fixed record longer than the block",
-     [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo + 2, 0xFFFF); }, false},
+     [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo + 2, 0xFFFF); }, true},
     {"root length below its header", [](Bytes& b, bool) { Put16(b, kRsrc + L::kVersionInfo, 20); },
      false},
     // The root's length cannot take the reader past the resource it copied.

@@ -14,11 +14,9 @@
 namespace {
 
 // VS_VERSION_INFO's header: wLength, wValueLength, wType, then the key
-// L"VS_VERSION_INFO" with its NUL, then padding to a 32-bit boundary.
+// (L"VS_VERSION_INFO") with its NUL, then padding to a 32-bit boundary,
+// then the value.
 const uint32_t kRootHeaderSize = 6;
-const uint32_t kRootKeyBytes = 32;
-const uint32_t kRootValueOffset = 40;
-const char kRootKey[] = "VS_VERSION_INFO";
 
 // Opens a Win32 path, a bare name searched for as LoadLibraryA searches,
 // and finds its version resource. Returns the descriptor (to be closed by
@@ -105,9 +103,12 @@ extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle
 }
 
 // VerQueryValueA for "\" (or a null sub-block): the VS_FIXEDFILEINFO inside the block and its
-// length. The block must be a VS_VERSION_INFO whose length holds its header
-// and value, whose key is "VS_VERSION_INFO" and whose value carries the
-// record's signature; anything else is no record (FALSE, length 0).
+// length. The value is where the block's layout puts it, after the key and
+// its padding, whatever the key's letters and the record's signature, as
+// Wine's version library reads it. It must hold a whole record inside the
+// root's length, the only bound the block carries; anything else is no
+// record (FALSE, length 0). A value length past the root's length is
+// answered with the part inside it.
 extern "C" BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer,
                                       PUINT puLen)
 {
@@ -124,21 +125,16 @@ extern "C" BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID*
     const uint8_t* block = (const uint8_t*)pBlock;
     const uint32_t length = layer::Le16(block);
     const uint32_t valueLength = layer::Le16(block + 2);
-    if (length < kRootHeaderSize + kRootKeyBytes)
-        return FALSE;
-    for (uint32_t i = 0; i < sizeof kRootKey; i++)
-        if (layer::Le16(block + kRootHeaderSize + 2 * i) != (uint8_t)kRootKey[i])
-            return FALSE;
-    if (valueLength < sizeof(VS_FIXEDFILEINFO) || kRootValueOffset + valueLength > length)
-        return FALSE;
-    const uint8_t* value = block + kRootValueOffset;
-    const uint32_t signature =
-        (uint32_t)layer::Le16(value) | ((uint32_t)layer::Le16(value + 2) << 16);
-    if (signature != VS_FFI_SIGNATURE)
+    uint32_t keyEnd = kRootHeaderSize;  // the key's NUL
+    while (keyEnd + 2 <= length && layer::Le16(block + keyEnd) != 0)
+        keyEnd += 2;
+    const uint32_t valueOffset = (keyEnd + 2 + 3) & ~3u;
+    if (valueLength < sizeof(VS_FIXEDFILEINFO) || valueOffset + sizeof(VS_FIXEDFILEINFO) > length)
         return FALSE;
 
-    *lplpBuffer = (LPVOID)value;
+    *lplpBuffer = (LPVOID)(block + valueOffset);
+    const uint32_t inside = length - valueOffset < valueLength ? length - valueOffset : valueLength;
     if (puLen != NULL)  // a test may ask for a shorter one (fault_seam.h)
-        *puLen = fault_seam::FixedInfoLength() != 0 ? fault_seam::FixedInfoLength() : valueLength;
+        *puLen = fault_seam::FixedInfoLength() != 0 ? fault_seam::FixedInfoLength() : inside;
     return TRUE;
 }

@@ -5,8 +5,8 @@ the run-time refresh, and as an [MFCDLL] entry by the sweep of the
 destination's MFC*.DLL. Then the refresh itself: each run-time DLL is handled
 whatever happened to the other, its packed file may be stored uncompressed or
 named in any letter case, and no scratch copy is left in the destination."""
-import hashlib
 import os
+import struct
 
 from harness.fixtures import Cut, Extractor, Fixture, Pe, ReadOnly, Szdd, materialise
 from harness.model import ABSENT, BAD_FORMAT, Expect, Scenario
@@ -56,6 +56,27 @@ class Padded(Fixture):
         return "Padded(%r, %d)" % (self.content, self.extra)
 
 
+class BlankSignature(Fixture):
+    """A DLL from mkpe whose fixed record's signature is 0: its fields are
+    read all the same."""
+
+    def __init__(self, version):
+        self.content = Pe(version)
+
+    def needs(self):
+        return self.content.needs()
+
+    def make(self, tools):
+        data = bytearray(materialise(self.content, tools))
+        at = data.find(struct.pack("<I", 0xFEEF04BD))
+        assert at > 0, "no fixed version record in %r" % (self.content,)
+        data[at:at + 4] = bytes(4)
+        return bytes(data)
+
+    def __repr__(self):
+        return "BlankSignature(%r)" % (self.content.version,)
+
+
 def dll(kind):
     """A DLL by what it carries: "a.b.c.d" (its file version), None (a PE file
     without a version record), or a fixture or text as it is."""
@@ -89,6 +110,8 @@ PAIRS = [
      ProductPe("3.1.0.0", "1.0.0.0"), ProductPe("3.1.0.0", "9.0.0.0"), False),
     ("size_ignored", Padded(Pe("3.1.0.0"), 4096), "3.1.0.0", False),
     ("installed_read_only_newer_stays", ReadOnly(Pe("4.0.0.0")), "3.1.0.0", False),
+    ("installed_record_without_signature_counts", BlankSignature("4.0.0.0"), "3.1.0.0", False),
+    ("new_record_without_signature_counts", "3.0.0.0", BlankSignature("3.1.0.0"), True),
 ]
 
 SWEPT = "MFCRULE.DLL"
