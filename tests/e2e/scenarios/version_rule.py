@@ -3,13 +3,14 @@ DLL the system directory holds afterwards. Each pair of file versions is
 offered twice in one run, through both callers of the rule: as MFC30.DL_ by
 the run-time refresh, and as an [MFCDLL] entry by the sweep of the
 destination's MFC*.DLL. Then the refresh itself: each run-time DLL is handled
-whatever happened to the other, its packed file may be stored uncompressed or
-named in any letter case, and no scratch copy is left in the destination."""
+whatever happened to the other (a damaged packed file, an installed DLL that
+cannot be replaced), its packed file may be stored uncompressed, be empty or
+be named in any letter case, and no scratch copy is left in the destination."""
 import os
 import struct
 
-from harness.fixtures import Cut, Extractor, Fixture, Pe, ReadOnly, Szdd, materialise
-from harness.model import ABSENT, BAD_FORMAT, Expect, Scenario
+from harness.fixtures import FOLDER, Cut, Extractor, Fixture, Pe, ReadOnly, Szdd, materialise
+from harness.model import ABSENT, BAD_FORMAT, Box, Expect, Scenario
 
 TAIL = r"/LSETUP.LST /DM:\APP"
 A = "file a\r\n"
@@ -160,6 +161,17 @@ SCENARIOS += [
             expect=Expect(boxes=[BAD_FORMAT, BAD_FORMAT],
                           dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()},
                           system={"MFC30.DLL": ABSENT, "MSVCRT20.DLL": ABSENT})),
+    refresh("second_after_first_not_replaced",
+            "MFC30.DLL cannot be replaced (a folder of its name): its box, and MSVCRT20.DLL "
+            "is still refreshed",
+            {"MFC30.DL_": Szdd(MFC_3_1), "MSVCRT20.DL_": Szdd(CRT_2_0)},
+            system={"MFC30.DLL": FOLDER},
+            expect=Expect(boxes=[Box("Error", "MFC30.DLL in the system directory could not be "
+                                              "updated. It is in use, or the folder cannot be "
+                                              "written. Close all programs and run setup again.",
+                                     0x30)],
+                          dest={"A.TXT": A},
+                          system={"MFC30.DLL": FOLDER, "MSVCRT20.DLL": CRT_2_0})),
     refresh("only_first_packed",
             "MFC30.DL_ alone: MFC30.DLL refreshed, the installed MSVCRT20.DLL untouched",
             {"MFC30.DL_": Szdd(MFC_3_1)},
@@ -172,6 +184,11 @@ SCENARIOS += [
             system={"MFC30.DLL": MFC_3_0},
             expect=Expect(dest={"A.TXT": A},
                           system={"MFC30.DLL": MFC_3_1, "MSVCRT20.DLL": CRT_2_0})),
+    refresh("empty_packed_file",
+            "an empty MFC30.DL_ has no version, so the installed one stays; an empty "
+            "MSVCRT20.DL_ installs an empty MSVCRT20.DLL where none was",
+            {"MFC30.DL_": "", "MSVCRT20.DL_": ""}, system={"MFC30.DLL": MFC_3_0},
+            expect=Expect(dest={"A.TXT": A}, system={"MFC30.DLL": MFC_3_0, "MSVCRT20.DLL": ""})),
     refresh("packed_names_in_lower_case",
             "mfc30.dl_ and msvcrt20.dl_ on the medium are found as MFC30.DL_ and MSVCRT20.DL_",
             {"mfc30.dl_": Szdd(MFC_3_1), "msvcrt20.dl_": Szdd(CRT_2_0)},
