@@ -6,6 +6,10 @@
 #include "app/command_line.h"
 #include "app/winmain.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 static int Start()
 {
     LPSTR tail = CommandLineTail(GetCommandLineA());
@@ -27,8 +31,12 @@ extern "C" __attribute__((force_align_arg_pointer)) void LstinstStartup()
     ExitProcess((UINT)Start());
 }
 #else
+// The native layer draws every box on standard error. A box that cannot be
+// drawn there, such as on a pipe whose reader has gone, must not change what
+// the run does next: the write fails rather than end the process by SIGPIPE.
 int main()
 {
+    signal(SIGPIPE, SIG_IGN);
     return Start();
 }
 #endif

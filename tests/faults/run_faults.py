@@ -4,12 +4,13 @@ directory and under the destination (a small tmpfs; needs root, skipped with
 a message where mounting is refused), the tool killed with SIGKILL in the
 middle of a large copy into the system directory and of a [Files] entry over
 an installed copy, two runs at once on one destination, on one target and
-with two versions of one system DLL, and a read-only medium installed
-twice; for an ordinary user (tests/support/ordinary_user.py), a read-only
-system directory, read-only and root-owned targets and an unwritable
-destination. After each fault every file that the system directory and the
-destination held is as it was or the whole new version, and a run that
-ended by itself leaves no temporary file.
+with two versions of one system DLL, a read-only medium installed twice,
+and boxes drawn on a pipe nobody reads; for an ordinary user
+(tests/support/ordinary_user.py), a read-only system directory, read-only
+and root-owned targets and an unwritable destination. After each fault
+every file that the system directory and the destination held is as it was
+or the whole new version, and a run that ended by itself leaves no
+temporary file.
 
     python3 tests/faults/run_faults.py --build-dir build/native [-v]
 
@@ -145,9 +146,9 @@ class Install:
         shutil.copy2(tool("lstinst"), os.path.join(medium, "lstinst"))
         return medium
 
-    def start(self, medium=None, user=None):
+    def start(self, medium=None, user=None, stderr=subprocess.DEVNULL):
         """Starts the tool of `medium` (default: M:\\MEDIUM), as `user`
-        (a setpriv argument list) when given."""
+        (a setpriv argument list) when given, its boxes drawn on `stderr`."""
         medium = medium or self.medium
         self.runs += 1
         log = os.path.join(self.base, "boxes-%d.jsonl" % self.runs)
@@ -155,7 +156,7 @@ class Install:
         p = subprocess.Popen((user or []) + [os.path.join(medium, "lstinst"),
                                              r"/LSETUP.LST /DM:\APP"],
                              cwd=medium, env=env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.DEVNULL, stderr=stderr)
         p.box_log = log
         return p
 
@@ -507,6 +508,28 @@ class OrdinaryUser(unittest.TestCase):
         self.assertEqual(boxes, [("Decompression Error", "Invalid destination file handle."),
                                  LIST_FAILED])
         self.assertEqual(os.listdir(inst.dest), [])
+
+
+class ClosedOutput(unittest.TestCase):
+    def test_boxes_on_a_pipe_nobody_reads(self):
+        """Standard error, where the native build draws its boxes, is a pipe
+        whose reader has gone: no box can be drawn, and the run goes on as
+        after each box: the MFCDLL pass's failure, then the Files pass
+        installs its entry, and the exit code is 0."""
+        inst = Install(self)
+        inst.write(inst.medium, "SETUP.LST",
+                   "[Files]\nA.TXT 1 A.TXT\n[MFCDLL]\nGONE.DL_ 1 GONE.DLL\n")
+        inst.write(inst.medium, "A.TXT", "file a\r\n")
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            p = inst.start(stderr=writer)
+        finally:
+            os.close(writer)
+        self.assertEqual(inst.finish(self, p),
+                         [("Decompression Error", "The source file handle is not valid."),
+                          ("Error", "Failed to copy MFC DLLs")])
+        self.assertEqual(read(os.path.join(inst.dest, "A.TXT")), b"file a\r\n")
 
 
 class ReadOnlyMedium(unittest.TestCase):
