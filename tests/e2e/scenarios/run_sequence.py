@@ -65,6 +65,9 @@ RELATIVE = [
     run("relative_destination_from_current_directory",
         "started in M:\\, /DAPP is M:\\APP, not M:\\MEDIUM\\APP",
         r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd=".", dest=INSTALLED_A, absent=["MEDIUM/APP"]),
+    run("destination_from_current_drive_root",
+        "started in M:\\MEDIUM, /D\\APP is APP at the current drive's root, M:\\APP",
+        r"/LSETUP.LST /D\APP", dest=INSTALLED_A),
     # The extractor library is copied to APP\ZADIVEVU.DLL and loaded by that
     # relative name: from the current directory too.
     run("relative_destination_extractor_loaded",
