@@ -308,19 +308,20 @@ void Expander::DecodeGroupsFast()
             ip += 8;
             continue;
         }
-        // Runs of literals are copied 8 bytes at a time (the buffers have slack
-        // for the bytes past the run); `left` counts the group's items still due.
-        unsigned left = 8;
-        for (;;) {
-            unsigned literals = (unsigned)__builtin_ctz(~flags);  // never above left
+        // A turn per match item, the lowest clear flag bit left: the literals
+        // before it are counted from the bit's place, with no branch per item,
+        // and copied 8 bytes at a time (the buffers have slack for the bytes
+        // past the run).
+        unsigned matches = ~flags & 0xFF;
+        unsigned done = 0;  // the group's items decoded
+        do {
+            unsigned at = (unsigned)__builtin_ctz(matches);
+            matches &= matches - 1;
+            unsigned literals = at - done;
+            done = at + 1;
             memcpy(o, ip, 8);
             o += literals;
             ip += literals;
-            left -= literals;
-            if (left == 0)
-                break;
-            flags >>= literals + 1;
-            --left;
             uint32_t position = ip[0] | ((uint32_t)(ip[1] & 0xF0) << 4);
             size_t count = (size_t)(ip[1] & 0x0F) + 3;
             ip += 2;
@@ -346,9 +347,10 @@ void Expander::DecodeGroupsFast()
                     o[i] = from[i];  // overlapping: repeats the bytes just written
             }
             o += count;
-            if (left == 0)
-                break;
-        }
+        } while (matches != 0);
+        memcpy(o, ip, 8);  // the literals after the last match
+        o += 8 - done;
+        ip += 8 - done;
     }
     o_ = o;
     ip_ = ip;
