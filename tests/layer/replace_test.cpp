@@ -316,14 +316,30 @@ TEST(TempFileName, GivenNumberWithNoLowBitsMakesAUniqueFile)
     EXPECT_EQ(dir.Read(expected), "");
 }
 
-TEST(TempFileName, MissingFolderFails)
+size_t EntriesOf(const std::filesystem::path& folder)
+{
+    size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator(folder);
+         it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
+// A folder that is not there, and the empty name, which is not taken as the
+// current directory (measured under Wine): nothing is made anywhere.
+TEST(TempFileName, NoFolderFails)
 {
     ScratchDir dir;
-    UINT unique = 99;
-    TempName(dir.Win("absent"), "LST", 0, &unique);
-    EXPECT_EQ(unique, 0u);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Host()));
+    for (const std::string& folder : {dir.Win("absent"), std::string()}) {
+        SCOPED_TRACE("folder '" + folder + "'");
+        size_t here = EntriesOf(std::filesystem::current_path());
+        UINT unique = 99;
+        TempName(folder, "LST", 0, &unique);
+        EXPECT_EQ(unique, 0u);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Host()));
+        EXPECT_EQ(EntriesOf(std::filesystem::current_path()), here);
+    }
 }
 
 // ---- MoveFileExA ----------------------------------------------------------

@@ -83,7 +83,8 @@ std::string ModuleHostPath(HMODULE module)
 }  // namespace
 
 // GetCommandLineA: the program path followed by the arguments joined with
-// single blanks. A program path holding a blank or tab is quoted so that the
+// single blanks, in the ANSI code page as Wine gives them (the host's are
+// UTF-8). A program path holding a blank or tab is quoted so that the
 // program name still ends where it should.
 extern "C" LPSTR WINAPI GetCommandLineA(void)
 {
@@ -95,7 +96,7 @@ extern "C" LPSTR WINAPI GetCommandLineA(void)
             size_t end = raw.find('\0', start);
             if (end == std::string::npos)
                 end = raw.size();
-            std::string argument = raw.substr(start, end - start);
+            std::string argument = layer::Utf8ToAnsi(raw.substr(start, end - start));
             if (index == 0 && argument.find_first_of(" \t") != std::string::npos)
                 argument = "\"" + argument + "\"";
             if (index > 0)

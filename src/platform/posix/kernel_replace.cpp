@@ -156,7 +156,8 @@ int MoveUnnamed(int fd, const std::string& tempHost, LPCSTR lpNewFileName, DWORD
 // kept for the open of it for writing that usually follows at once, which
 // then costs no open of its own (KeepCreatedFile). A uUnique with non-zero
 // low 16 bits only makes the name from them; nothing is created. A folder
-// that is not there gives ERROR_DIRECTORY.
+// that is not there, or an empty folder name, gives ERROR_DIRECTORY (as
+// under Wine: the empty name is not the current directory).
 extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
                                         LPSTR lpTempFileName)
 {
@@ -176,6 +177,10 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
         return uUnique;
     }
 
+    if (*lpPathName == '\0') {
+        SetLastError(ERROR_DIRECTORY);
+        return 0;
+    }
     UINT candidate = FirstCandidate();
     for (UINT tries = 0; tries < kMaxUnique; ++tries) {
         if (!FormatTempName(name, lpPathName, prefix, candidate)) {

@@ -5,7 +5,8 @@ current directory rather than the medium), and the order of the three jobs
 files they leave and the run log's records show it."""
 from harness.fixtures import Extractor, Folder, Lsz, Pe, Szdd
 from harness.model import (ABSENT, BAD_DEST, BAD_SOURCE, LIST_FAILED, MFC_FAILED, NO_DEST,
-                           NO_LIST, Expect, Prompt, Scenario, box_record, prompt_record, record)
+                           NO_LIST, Expect, Prompt, Scenario, box_record, lz_box, prompt_record,
+                           record)
 from scenarios.run_log import END, NO_RUNTIME, VERSION, entry
 
 A, B = "file a\r\n", "file b\r\n"
@@ -78,6 +79,18 @@ RELATIVE = [
                                "DATA.LSZ": Lsz({"INNER.TXT": B})})),
 ]
 
+# A destination directory spelled in the ANSI code page, upper-cased on the
+# way, and an empty one: it names no folder, so no scratch file can be made
+# for the run-time refresh, and the Files pass's target cannot be made.
+DEST_VALUES = [
+    run("destination_in_ansi_code_page", "/DM:\\Caf\u00e9 reaches the folder Caf\u00e9",
+        "/LSETUP.LST /DM:\\Caf\u00e9", dest_dir="Caf\u00e9", dest=INSTALLED_A),
+    run("empty_destination", "/D with no value: nothing reaches the system directory or a root",
+        "/LSETUP.LST /D", boxes=[lz_box("Invalid destination file handle."), LIST_FAILED],
+        dest={}, system=PROBE_NOT_REACHED, medium=PROBE_MEDIUM,
+        absent=["A.TXT"]),
+]
+
 # The order of the jobs, seen in what each leaves behind: the Files pass
 # comes after the MFCDLL pass whatever the order of the sections in the list
 # file, and the sweep into the system directory comes between the two, so it
@@ -135,4 +148,4 @@ LOGGED = [
            box_record(MFC_FAILED), A_ENTRY, END]),
 ]
 
-SCENARIOS = SWITCHES + RELATIVE + ORDER + LOGGED
+SCENARIOS = SWITCHES + RELATIVE + DEST_VALUES + ORDER + LOGGED
