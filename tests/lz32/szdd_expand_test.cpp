@@ -177,6 +177,83 @@ TEST(SzddWindow, RandomItemsOfEveryLengthAndDistance)
     }
 }
 
+// Items added one by one, with the bytes the format's rule gives for them:
+// a match copies byte by byte from `distance` back, and bytes before the
+// start are spaces.
+struct ItemStream {
+    Bytes stream;
+    Bytes expected;
+
+    void Literal(uint8_t b)
+    {
+        size_t flags = Next();
+        stream[flags] |= (uint8_t)(1u << (item_ - 1));
+        stream.push_back(b);
+        expected.push_back(b);
+    }
+    void Copy(size_t distance, size_t count)
+    {
+        Next();
+        uint32_t here = (uint32_t)(expected.size() + 0xFF0) & 0xFFF;
+        Match(stream, (here - (uint32_t)distance) & 0xFFF, count);
+        for (size_t i = 0; i < count; ++i) {
+            size_t at = expected.size();
+            expected.push_back(at >= distance ? expected[at - distance] : ' ');
+        }
+    }
+    Bytes File() const
+    {
+        Bytes file = Header((uint32_t)expected.size());
+        file.insert(file.end(), stream.begin(), stream.end());
+        return file;
+    }
+
+private:
+    // Starts a group when the last is full; the place of the group's flags.
+    size_t Next()
+    {
+        if (item_ == 8) {
+            flags_ = stream.size();
+            stream.push_back(0);
+            item_ = 0;
+        }
+        ++item_;
+        return flags_;
+    }
+    size_t flags_ = 0;
+    int item_ = 8;  // items in the current group
+};
+
+// Every count with the distances of 1 to 8 (the short copies repeat the
+// bytes just written), the match at each place in its group, over bytes that
+// differ; once from the start (the first matches reading the spaces before
+// it), once across the first block's end (the window carried over).
+TEST(SzddWindow, ShortDistancesWithEveryCount)
+{
+    for (size_t before : {(size_t)0, ((size_t)1 << 20) - 1000}) {
+        ItemStream items;
+        for (size_t i = 0; i < before; ++i)
+            items.Literal((uint8_t)(i * 7 + i / 251));
+        int place = 0;
+        for (size_t distance = 1; distance <= 8; ++distance) {
+            for (size_t count = 3; count <= 18; ++count) {
+                for (int i = 0; i < place; ++i)
+                    items.Literal((uint8_t)(items.expected.size() * 13 + 5));
+                items.Copy(distance, count);
+                place = (place + 1) % 8;
+            }
+        }
+        for (int i = 0; i < 40; ++i)  // enough after them for the unchecked path
+            items.Literal((uint8_t)i);
+        Bytes file = items.File();
+        for (size_t chunk : {SIZE_MAX, (size_t)13}) {
+            Expanded e = Expand(file, chunk);
+            EXPECT_EQ(e.result, layer::SzddResult::Ok) << before << " " << chunk;
+            EXPECT_TRUE(e.data == items.expected) << before << " " << chunk;
+        }
+    }
+}
+
 // LZ32 decodes until the data ends: the header's length, above, below or
 // equal to the data's, changes nothing.
 TEST(SzddLength, DataDecidesNotTheHeaderLength)

@@ -23,6 +23,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,10 @@ constexpr size_t kSmallestBlock = size_t(16) << 10;
 // waiting to be.
 constexpr int kWriterBlocks = 4;
 constexpr size_t kHugePage = size_t(2) << 20;
+// For a match 2 to 7 bytes back, by that distance: how far back a whole
+// number of its repeats reaches, from 8 to 8 + distance bytes.
+constexpr uint8_t kRepeatsBack[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
 
 // A size for a buffer that needs at most `needed` bytes: no more than
 // `largest`, no less than `smallest`.
@@ -193,7 +198,8 @@ public:
 private:
     bool Refill();
     bool Flush(bool more);
-    void DecodeGroupsFast();
+    // Kept out of Run: inlined there, its loop ran short of registers.
+    __attribute__((noinline)) void DecodeGroupsFast();
     bool DecodeGroupChecked();  // false when the input ended inside the group
     uint8_t* MatchSource(uint8_t b0, uint8_t b1, size_t* count);
 
@@ -296,61 +302,80 @@ void Expander::DecodeGroupsFast()
 {
     uint8_t* o = o_;
     const uint8_t* ip = ip_;
-    const uint8_t* inputLimit = iend_ - kGroupIn;
-    const uint8_t* outputLimit = blockEnd_ - kGroupOut;
-    // Output position of o in the window, less o itself: (ring + o) & mask.
-    uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition) - (uint32_t)(uintptr_t)base_;
-    while (ip <= inputLimit && o <= outputLimit) {
-        unsigned flags = *ip++;
-        if (flags == 0xFF) {  // eight literals
-            memcpy(o, ip, 8);
-            o += 8;
-            ip += 8;
-            continue;
-        }
-        // A turn per match item, the lowest clear flag bit left: the literals
-        // before it are counted from the bit's place, with no branch per item,
-        // and copied 8 bytes at a time (the buffers have slack for the bytes
-        // past the run).
-        unsigned matches = ~flags & 0xFF;
-        unsigned done = 0;  // the group's items decoded
-        do {
-            unsigned at = (unsigned)__builtin_ctz(matches);
-            matches &= matches - 1;
-            unsigned literals = at - done;
-            done = at + 1;
-            memcpy(o, ip, 8);
-            o += literals;
-            ip += literals;
-            uint32_t position = ip[0] | ((uint32_t)(ip[1] & 0xF0) << 4);
-            size_t count = (size_t)(ip[1] & 0x0F) + 3;
-            ip += 2;
-            uint32_t here = (ringBias + (uint32_t)(uintptr_t)o) & kWindowMask;
-            uint32_t distance = ((here - position - 1) & kWindowMask) + 1;  // 0 means 4096
-            const uint8_t* from = o - distance;
-            if (distance >= 8) {
-                // 8-byte steps: each reads only bytes already in place. Bytes past
-                // count are overwritten by what follows.
-                memcpy(o, from, 8);
-                memcpy(o + 8, from + 8, 8);
-                if (count > 16)
-                    memcpy(o + 16, from + 16, 8);
-            } else if (distance == 1) {
-                // A run of one byte: three stores of it, no call (up to 24
-                // bytes, as above).
-                uint64_t word = from[0] * 0x0101010101010101ull;
-                memcpy(o, &word, 8);
-                memcpy(o + 8, &word, 8);
-                memcpy(o + 16, &word, 8);
-            } else {
-                for (size_t i = 0; i < count; ++i)
-                    o[i] = from[i];  // overlapping: repeats the bytes just written
+    // Output position of o in the window, less o itself and less 1: a match's
+    // distance back, less 1, is (ringBias + o - position) & mask.
+    uint32_t ringBias = (uint32_t)(flushed_ + kStartPosition - 1) - (uint32_t)(uintptr_t)base_;
+    for (;;) {
+        // Groups that fit for certain: each takes at most kGroupIn bytes and
+        // gives at most kGroupOut.
+        size_t fit = std::min((size_t)(iend_ - ip) / kGroupIn, (size_t)(blockEnd_ - o) / kGroupOut);
+        if (fit == 0)
+            break;
+        for (; fit > 0; --fit) {
+            unsigned flags = *ip++;
+            if (flags == 0xFF) {  // eight literals
+                memcpy(o, ip, 8);
+                o += 8;
+                ip += 8;
+                continue;
             }
-            o += count;
-        } while (matches != 0);
-        memcpy(o, ip, 8);  // the literals after the last match
-        o += 8 - done;
-        ip += 8 - done;
+            // A turn per match item, the lowest clear flag bit left: the
+            // literals before it are counted from the bit's place, with no
+            // branch per item, and copied 8 bytes at a time (the buffers have
+            // slack for the bytes past the run).
+            unsigned matches = ~flags & 0xFF;
+            unsigned done = 0;  // the group's items decoded
+            do {
+                unsigned at = (unsigned)__builtin_ctz(matches);
+                matches &= matches - 1;
+                unsigned literals = at - done;
+                done = at + 1;
+                memcpy(o, ip, 8);
+                o += literals;
+                ip += literals;
+                uint32_t high = ip[1];
+                uint32_t position = ip[0] | ((high & 0xF0) << 4);
+                size_t count = (high & 0x0F) + 3;
+                ip += 2;
+                // 0 to 4095 for a distance of 1 to 4096.
+                size_t back = (ringBias + (uint32_t)(uintptr_t)o - position) & kWindowMask;
+                const uint8_t* from = o - back - 1;
+                if (__builtin_expect(back >= 7, 1)) {
+                    // 8-byte steps: each reads only bytes already in place.
+                    // Bytes past count are overwritten by what follows.
+                    memcpy(o, from, 8);
+                    memcpy(o + 8, from + 8, 8);
+                    if (count > 16)
+                        memcpy(o + 16, from + 16, 8);
+                } else if (back == 0) {
+                    // A run of one byte: three stores of it, no call (up to 24
+                    // bytes, as above).
+                    uint64_t word = from[0] * 0x0101010101010101ull;
+                    memcpy(o, &word, 8);
+                    memcpy(o + 8, &word, 8);
+                    memcpy(o + 16, &word, 8);
+                } else {
+                    // 2 to 7 back: those bytes repeat. They are repeated to
+                    // fill a word, and the two words after it copied from a
+                    // whole number of repeats back, at least 8 bytes (so from
+                    // bytes in place) and at most one repeat before o.
+                    unsigned bits = 8 * (unsigned)(back + 1);
+                    uint64_t word;
+                    memcpy(&word, from, 8);
+                    word &= ~0ull >> (64 - bits);
+                    word |= word << bits;
+                    word |= (word << bits) << bits;  // no shift of 64 or more
+                    memcpy(o, &word, 8);
+                    size_t repeats = kRepeatsBack[back + 1];
+                    memcpy(o + 8, o + 8 - repeats, 8);
+                    memcpy(o + 16, o + 16 - repeats, 8);
+                }
+                o += count;
+            } while (matches != 0);
+            memcpy(o, ip, 8);  // the literals after the last match
+            o += 8 - done;
+            ip += 8 - done;
+        }
     }
     o_ = o;
     ip_ = ip;
