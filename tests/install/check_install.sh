@@ -37,6 +37,14 @@ for tool in lstinst lstpack lstcheck mkpe; do
     man -l "$root/share/man/man1/$tool.1" 2>/dev/null | grep -q "NAME" || fail "$tool.1 does not render"
   fi
 done
+# help2man makes an item of a help line only where two blanks follow its
+# word, so lstpack's commands must all stand at one indent.
+if command -v man >/dev/null && [ -s "$root/share/man/man1/lstpack.1" ]; then
+  indents=$(MANWIDTH=80 man -l "$root/share/man/man1/lstpack.1" 2>/dev/null |
+    grep -E '^ +(szdd|lsz|medium) +(compresses|builds)' | sed -E 's/[^ ].*//' | awk '{ print length }')
+  [ "$(echo "$indents" | wc -l) $(echo "$indents" | sort -u | wc -l)" = "3 1" ] ||
+    fail "lstpack.1 does not list its three commands at one indent:" $indents
+fi
 for tool in lstpack lstcheck mkpe; do
   [ "$("$root/bin/$tool" --version)" = "$tool (lstinst) $version" ] || fail "$tool --version"
 done

@@ -21,10 +21,10 @@ namespace {
 const toolargs::Command kLstpack(
     "lstpack", "COMMAND [OPTION]... ARG...",
     "Packs files for an installation medium. COMMAND is one of:\n"
-    "  szdd   compresses files in the SZDD format that LZ32 and EXPAND expand\n"
-    "  lsz    builds an LSZ archive for ZADIVEVU.DLL\n"
+    "  szdd    compresses files in the SZDD format that LZ32 and EXPAND expand\n"
+    "  lsz     builds an LSZ archive for ZADIVEVU.DLL\n"
 #ifdef LSTPACK_WITH_MEDIUM
-    "  medium builds an installation medium, or a set of disks, from a folder\n"
+    "  medium  builds an installation medium, or a set of disks, from a folder\n"
 #endif
     "'lstpack COMMAND --help' tells more of each.");
 
