@@ -158,20 +158,41 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DW
 
 namespace layer {
 
-// Windows' search for a library: a name with a path is taken as it is; a
-// bare name is looked for beside the executable, in the system directory and
-// in the current directory, in that order.
-bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error)
+namespace {
+
+// A name with a drive ("C:") or from a root ("\\APP") names one file; any
+// other is relative, "APP\\X.DLL" as much as "X.DLL".
+bool IsRelativeName(LPCSTR name)
 {
-    if (strpbrk(name, "\\/:") != NULL)
+    if (name[0] == '\\' || name[0] == '/')
+        return false;
+    return !(((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':');
+}
+
+// "." or ".." as the first component: "..\\APP\\X.DLL".
+bool StartsFromThisFolder(LPCSTR name)
+{
+    size_t dots = strspn(name, ".");
+    return (dots == 1 || dots == 2) && (name[dots] == '\\' || name[dots] == '/');
+}
+
+}  // namespace
+
+// Windows' search for a library named by a relative path: beside the
+// executable, then in the system directory and in the current directory,
+// whose order the version library swaps; the version library also takes a
+// name from "." or ".." as it stands. The first place that holds the name
+// (a folder too) is the one.
+bool FindLibraryFile(LPCSTR name, LibrarySearch search, std::string& host, DWORD* error)
+{
+    if (!IsRelativeName(name) || (search == LibrarySearch::Version && StartsFromThisFolder(name)))
         return ToHostPath(name, Lookup::Existing, host, error);
     std::string self = ToWinPath(ModuleHostPath(NULL));
-    const std::string candidates[] = {
-        self.substr(0, self.find_last_of('\\') + 1) + name,
-        std::string("C:\\windows\\system32\\") + name,
-        name,
-    };
-    for (const std::string& candidate : candidates)
+    std::string beside = self.substr(0, self.find_last_of('\\') + 1) + name;
+    std::string system = std::string("C:\\windows\\system32\\") + name;
+    const std::string load[] = {beside, system, name};
+    const std::string version[] = {beside, name, system};
+    for (const std::string& candidate : search == LibrarySearch::Load ? load : version)
         if (ToHostPath(candidate.c_str(), Lookup::Existing, host, error))
             return true;
     *error = ERROR_FILE_NOT_FOUND;
@@ -192,14 +213,16 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     }
     DWORD error;
     std::string host;
-    if (!layer::FindLibraryFile(lpLibFileName, host, &error)) {
+    if (!layer::FindLibraryFile(lpLibFileName, layer::LibrarySearch::Load, host, &error)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return NULL;
     }
-    // Only a regular file is loaded: dlopen of a FIFO would wait for a writer.
+    // Only a regular file is loaded: dlopen of a FIFO would wait for a
+    // writer. A folder found on the way ends the search, as on Windows.
     struct stat st;
-    if (sys::Stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+    bool found = sys::Stat(host.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode)) {
+        SetLastError(found && S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND);
         return NULL;
     }
     HMODULE module = sys::Dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -353,11 +353,14 @@ DWORD RefusalToMove(const std::string& host);
 
 // ---- Modules (kernel_process.cpp) ----------------------------------------
 
-// Finds a library file where LoadLibraryA looks for it (the version library
-// looks in the same places): a name with a path as it is, a bare name beside
-// the executable, in the system directory, then in the current directory.
-// False with *error set when it is nowhere.
-bool FindLibraryFile(LPCSTR name, std::string& host, DWORD* error);
+// Finds a library file where LoadLibraryA (Load) or the version library
+// (Version) looks for it: a name with a drive or from a root as it is; a
+// relative one ("X.DLL", "APP\\X.DLL") beside the executable, then in the
+// system directory and in the current directory (Load) or in the current
+// directory and in the system directory (Version, which takes a name from
+// ".\\" or "..\\" as it is). False with *error set when it is nowhere.
+enum class LibrarySearch { Load, Version };
+bool FindLibraryFile(LPCSTR name, LibrarySearch search, std::string& host, DWORD* error);
 
 // Whether the host file (its stat) is the image of a library LoadLibraryA
 // has loaded and not yet freed. Windows refuses to write, truncate, delete or replace

@@ -18,7 +18,8 @@ namespace {
 // then the value.
 const uint32_t kRootHeaderSize = 6;
 
-// Opens a Win32 path, a bare name searched for as LoadLibraryA searches,
+// Opens a Win32 path, a relative one searched for as the version library
+// searches (layer::FindLibraryFile),
 // and finds its version resource. Returns the descriptor (to be closed by
 // the caller) or -1 with the last error set.
 // O_NONBLOCK: a FIFO named as a DLL must not hold the caller up.
@@ -27,7 +28,8 @@ int OpenVersionResource(LPCSTR path, layer::PeResourceSpan* span)
     DWORD error = ERROR_FILE_NOT_FOUND;
     std::string host;
     struct stat st;
-    if (path == NULL || *path == '\0' || !layer::FindLibraryFile(path, host, &error)) {
+    if (path == NULL || *path == '\0' ||
+        !layer::FindLibraryFile(path, layer::LibrarySearch::Version, host, &error)) {
         SetLastError(error);
         return -1;
     }

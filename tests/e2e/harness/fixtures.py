@@ -138,7 +138,8 @@ class Patch(Fixture):
 
 
 class Folder:
-    """A folder of that name where a file is expected (empty)."""
+    """A folder of that name where a file is expected (empty). A folder with
+    files in it is a nested dict of them, or names below it ("SUB/A.TXT")."""
 
     def __repr__(self):
         return "Folder()"
@@ -167,7 +168,8 @@ def split_attributes(content):
 def all_needs(files):
     out = set()
     for content in files.values():
-        out |= needs_of(split_attributes(content)[0])
+        content = split_attributes(content)[0]
+        out |= all_needs(content) if isinstance(content, dict) else needs_of(content)
     return out
 
 

@@ -8,7 +8,7 @@ import tempfile
 from dataclasses import dataclass, field
 from typing import List
 
-from .fixtures import Folder, ToolMissing, all_needs, materialise, split_attributes
+from .fixtures import FOLDER, Folder, ToolMissing, all_needs, materialise, split_attributes
 from .model import ABSENT, ANY, SizeOf
 
 
@@ -29,17 +29,53 @@ class Outcome:
 
 
 def write_files(folder, files, tools):
+    """Writes a scenario's files: a `Folder()` or a nested dict is a folder
+    (the dict's files in it), and a name with "/" a file in a folder below."""
     os.makedirs(folder, exist_ok=True)
     for name, content in files.items():
         content, read_only = split_attributes(content)
         path = os.path.join(folder, name)
+        if isinstance(content, dict):
+            write_files(path, content, tools)
+            continue
         if isinstance(content, Folder):
             os.makedirs(path, exist_ok=True)
             continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(materialise(content, tools))
         if read_only:
             os.chmod(path, 0o444)
+
+
+def snapshot(folder):
+    """{name below `folder`, "/" between folders: its bytes, or FOLDER} of
+    everything in it, folders' contents included."""
+    out = {}
+    for n in os.listdir(folder):
+        p = os.path.join(folder, n)
+        if os.path.isdir(p):
+            out[n] = FOLDER
+            out.update({n + "/" + k: v for k, v in snapshot(p).items()})
+        else:
+            with open(p, "rb") as f:
+                out[n] = f.read()
+    return out
+
+
+def flatten(files, tools):
+    """A scenario's files as `snapshot` gives them once written."""
+    out = {}
+    for name, content in files.items():
+        content = split_attributes(content)[0]
+        parts = name.split("/")
+        out.update({"/".join(parts[:i]): FOLDER for i in range(1, len(parts))})
+        if isinstance(content, dict):
+            out[name] = FOLDER
+            out.update({name + "/" + k: v for k, v in flatten(content, tools).items()})
+        else:
+            out[name] = FOLDER if isinstance(content, Folder) else materialise(content, tools)
+    return out
 
 
 def make_writable(top):
@@ -75,9 +111,16 @@ def check_content(where, got_path, want, tools, problems):
         return
     if want is ANY:
         return
-    if isinstance(want, Folder):
+    if isinstance(want, (Folder, dict)):
         if not os.path.isdir(got_path):
             problems.append("%s: not a folder" % where)
+        elif isinstance(want, dict):
+            got, wanted = snapshot(got_path), flatten(want, tools)
+            for name in sorted(set(got) | set(wanted)):
+                if got.get(name) != wanted.get(name):
+                    problems.append("%s/%s: %s" % (where, name, "unexpected" if name not in wanted
+                                                   else "missing" if name not in got
+                                                   else "differs"))
         return
     want_bytes = materialise(split_attributes(want)[0], tools)
     with open(got_path, "rb") as f:
@@ -143,7 +186,7 @@ def check(scenario, build, root, medium_before, result, sysdir, tools):
     if expect.dest is not None:
         dest = os.path.join(root, scenario.dest_dir)
         present = sorted(os.listdir(dest)) if os.path.isdir(dest) else []
-        wanted = {n for n, c in expect.dest.items() if c is not ABSENT}
+        wanted = {n.split("/")[0] for n, c in expect.dest.items() if c is not ABSENT}
         for extra in sorted(set(present) - wanted):
             problems.append("destination: unexpected %s" % extra)
         for name, want in expect.dest.items():
@@ -164,12 +207,9 @@ def check(scenario, build, root, medium_before, result, sysdir, tools):
         if os.path.lexists(os.path.join(root, rel)):
             problems.append("%s: must not exist" % rel)
 
-    medium = os.path.join(root, scenario.medium_dir)
-    after = {n: open(os.path.join(medium, n), "rb").read()
-             for n in os.listdir(medium) if os.path.isfile(os.path.join(medium, n))}
+    after = snapshot(os.path.join(root, scenario.medium_dir))
     wanted = dict(medium_before)
-    wanted.update({n: materialise(split_attributes(w)[0], tools)
-                   for n, w in expect.medium_after.items()})
+    wanted.update(flatten(expect.medium_after, tools))
     if after != wanted:
         changed = sorted(n for n in set(after) | set(wanted) if after.get(n) != wanted.get(n))
         problems.append("medium changed: %s" % ", ".join(changed))
@@ -199,7 +239,7 @@ def run_scenario(scenario, backend, tools):
                 os.makedirs(os.path.join(root, folder), exist_ok=True)
         except ToolMissing as e:
             return Outcome(scenario.name, "skip", ["needs %s, not built yet" % e])
-        medium_before = {n: open(os.path.join(medium, n), "rb").read() for n in os.listdir(medium)}
+        medium_before = snapshot(medium)
         shutil.copy2(backend.exe_path, os.path.join(medium, backend.exe_name))
         medium_before[backend.exe_name] = open(backend.exe_path, "rb").read()
 
