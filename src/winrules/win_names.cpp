@@ -142,7 +142,7 @@ static size_t Utf8SequenceLength(unsigned char lead)
     return 0;
 }
 
-int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
+int DecodeUtf8(const char* utf8, size_t length, unsigned* codePoint)
 {
     unsigned char lead = (unsigned char)utf8[0];
     size_t count = Utf8SequenceLength(lead);
@@ -155,8 +155,17 @@ int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
             return 0;
         cp = (cp << 6) | (trail & 0x3F);
     }
-    *byte = UnicodeToWindows1252(cp);
+    *codePoint = cp;
     return (int)count;
+}
+
+int Utf8ToWindows1252(const char* utf8, size_t length, int* byte)
+{
+    unsigned cp = 0;
+    int count = DecodeUtf8(utf8, length, &cp);
+    if (count != 0)
+        *byte = UnicodeToWindows1252(cp);
+    return count;
 }
 
 bool IsWindowsDeviceName(const char* name)

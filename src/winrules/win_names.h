@@ -52,6 +52,11 @@ int UnicodeToWindows1252(unsigned codePoint);
 int Windows1252ToUtf8(unsigned char c, char (&utf8)[3]);
 
 // Reads the one UTF-8 sequence at the start of `utf8` (`length` bytes, at
+// least 1): answers its length, 1-4, with `*codePoint` its character; 0
+// when no whole sequence stands there.
+int DecodeUtf8(const char* utf8, size_t length, unsigned* codePoint);
+
+// Reads the one UTF-8 sequence at the start of `utf8` (`length` bytes, at
 // least 1): answers its length, 1-4, with `*byte` the Windows-1252 byte of
 // its character or -1 when the page lacks it; 0 when no whole sequence
 // stands there.

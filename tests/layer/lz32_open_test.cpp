@@ -3,6 +3,7 @@
 // and LZInit, which a program uses to read a source's header itself and
 // then expand the same open file.
 #include <algorithm>
+#include <filesystem>
 
 #include "layer_test_support.h"
 
@@ -38,6 +39,46 @@ TEST(Lz32Open, NameOfMoreThan127CharactersIsRefused)
         }
         EXPECT_EQ(dir.Exists(name), fits) << length;
     }
+}
+
+// The limit is the full path's, as OpenFile records it: a short name in a
+// deep current folder is refused, a long one whose ".." leaves a short path
+// is not.
+TEST(Lz32Open, FullPathOfMoreThan127CharactersIsRefused)
+{
+    ScratchDir dir;
+    dir.MakeSubdir("SUB");
+    const std::string folder = dir.Win();
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Host("SUB"));
+    // A name in `dir` whose full path is `length` characters long.
+    auto nameOf = [&folder](size_t length, char letter) {
+        return std::string(length - folder.size() - 1, letter);
+    };
+    struct Case {
+        std::string given;
+        std::string made;  // the file it names in `dir`
+        bool fits;
+    } cases[] = {
+        {"..\\" + nameOf(127, 'R'), nameOf(127, 'R'), true},
+        {"..\\" + nameOf(128, 'R'), nameOf(128, 'R'), false},
+        {folder.substr(2) + "\\" + nameOf(128, 'D'), nameOf(128, 'D'), false},  // from the root
+        {folder + "\\SUB\\..\\" + nameOf(127, 'A'), nameOf(127, 'A'), true},
+        {folder + "\\" + nameOf(125, 'T') + "......", nameOf(125, 'T'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string given = c.given;
+        OFSTRUCT record = {};
+        INT h = LZOpenFileA(&given[0], &record, kTargetStyle);
+        EXPECT_EQ(h >= 0, c.fits);
+        if (h >= 0)
+            LZClose(h);
+        else
+            EXPECT_EQ(record.nErrCode, ERROR_INVALID_DATA);
+        EXPECT_EQ(dir.Exists(c.made), c.fits);
+    }
+    std::filesystem::current_path(saved);
 }
 
 // "ABCDEFGH" compressed: the SZDD header naming 8 bytes, one flag byte of

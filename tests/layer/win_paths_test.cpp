@@ -165,6 +165,23 @@ TEST_F(WinPaths, FileNameWithTrailingSeparatorIsRefused)
     EXPECT_EQ(dir_.Read("Sub/mfc30.dll"), "dll");
 }
 
+// Trailing dots go from a path's last component, so one of dots alone
+// names the folder it is in: no file is made of that name.
+TEST_F(WinPaths, LastComponentOfDotsAloneNamesItsFolder)
+{
+    const std::string dots = dir_.Win("Sub\\...");
+    DWORD attributes = GetFileAttributesA(dots.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "error " << GetLastError();
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    File file(dots, GENERIC_WRITE, CREATE_ALWAYS);
+    EXPECT_FALSE(file.ok());
+    EXPECT_EQ(file.error(), (DWORD)ERROR_ACCESS_DENIED);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Host("Sub")))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"mfc30.dll"}));
+}
+
 TEST(SystemDirectory, IsCWindowsSystem32)
 {
     CHAR buffer[MAX_PATH];
@@ -190,6 +207,22 @@ TEST(AnsiNames, Windows1252NamesAreUtf8OnDisk)
         std::filesystem::exists(dir.Host() / std::filesystem::u8path(u8"caf\u00e9 \u20ac.txt")));
     EXPECT_NE(GetFileAttributesA(dir.Win("CAF\xC9 \x80.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(layer_test::FindNames(dir.Win("caf*")), (std::set<std::string>{"caf\xE9 \x80.txt"}));
+}
+
+// A name with characters the page lacks is given as Windows spells it: by
+// the character's best fit (Omega as O, a with macron as a), else '?', one
+// for each UTF-16 unit. The spelling names no file, and matches a pattern
+// only where a wildcard stands for the character.
+TEST(AnsiNames, CharactersThePageLacksAreGivenByTheirBestFit)
+{
+    ScratchDir dir;
+    for (const char* name : {u8"MFC\u03a9.DLL", u8"\u0101.TXT", u8"\u4e2d.TXT", u8"\U0001F600.TXT"})
+        std::ofstream(dir.Host() / std::filesystem::u8path(name)) << "x";
+    EXPECT_EQ(layer_test::FindNames(dir.Win("*")),
+              (std::set<std::string>{".", "..", "MFCO.DLL", "a.TXT", "?.TXT", "??.TXT"}));
+    EXPECT_EQ(layer_test::FindNames(dir.Win("MFCO*")), (std::set<std::string>{"error 2"}));
+    EXPECT_EQ(layer_test::FindNames(dir.Win("MFC?.DLL")), (std::set<std::string>{"MFCO.DLL"}));
+    EXPECT_EQ(GetFileAttributesA(dir.Win("MFCO.DLL").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

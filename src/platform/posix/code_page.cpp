@@ -44,20 +44,44 @@ std::string AnsiToUtf8(const char* ansi)
     return out;
 }
 
-// A byte that starts no whole sequence, or a character the page lacks,
-// becomes '?', as WideCharToMultiByte's default character.
-std::string Utf8ToAnsi(const std::string& utf8)
+namespace {
+
+// A byte that starts no whole sequence becomes '?', as WideCharToMultiByte's
+// default character; so does a character the page lacks, unless `bestFit`
+// and Windows has a byte for it. A character beyond the Basic Multilingual
+// Plane is two UTF-16 units, and Windows gives a '?' for each.
+std::string Utf8ToWindows1252Text(const std::string& utf8, bool bestFit)
 {
     if (IsAscii(utf8.data(), utf8.size()))
         return utf8;
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        int byte = -1;
-        int length = Utf8ToWindows1252(utf8.data() + i, utf8.size() - i, &byte);
-        out += byte >= 0 ? (char)byte : '?';
-        i += length > 0 ? (size_t)length : 1;
+        unsigned codePoint = 0;
+        int length = DecodeUtf8(utf8.data() + i, utf8.size() - i, &codePoint);
+        if (length == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        int byte = UnicodeToWindows1252(codePoint);
+        if (byte < 0 && bestFit)
+            byte = BestFitWindows1252(codePoint);
+        out += byte >= 0 ? std::string(1, (char)byte) : codePoint > 0xFFFF ? "??" : "?";
+        i += (size_t)length;
     }
     return out;
+}
+
+}  // namespace
+
+std::string Utf8ToAnsi(const std::string& utf8)
+{
+    return Utf8ToWindows1252Text(utf8, true);
+}
+
+std::string Utf8ToAnsiExact(const std::string& utf8)
+{
+    return Utf8ToWindows1252Text(utf8, false);
 }
 
 }  // namespace layer

@@ -171,15 +171,14 @@ bool IsFolderAbove(const std::string& name)
 }
 
 // Windows drops a single trailing dot from a path's components, and every
-// trailing dot and blank from its last one: "README." names README.
+// trailing dot and blank from its last one: "README." names README, and a
+// last component of dots alone ("...") the folder it is in.
 void TrimComponent(std::string& name, bool last)
 {
     if (IsThisFolder(name) || IsFolderAbove(name))
         return;
     if (last) {
-        size_t length = TrimmedNameLength(name.c_str(), name.size());
-        if (length != 0)
-            name.resize(length);
+        name.resize(TrimmedNameLength(name.c_str(), name.size()));
         return;
     }
     if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.')
@@ -412,7 +411,7 @@ size_t KeptFolderLength(LPCSTR winPath, std::string& last)
         return 0;
     last.assign(winPath + folder, length - folder);
     TrimComponent(last, true);
-    return IsThisFolder(last) || IsFolderAbove(last) ? 0 : folder;
+    return last.empty() || IsThisFolder(last) || IsFolderAbove(last) ? 0 : folder;
 }
 
 // The way kept for the folder part of `winPath`; whether it still holds is
@@ -581,6 +580,25 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     if (folder != NULL)
         *folder = std::move(lastFolder);
     *error = ERROR_SUCCESS;
+    return true;
+}
+
+bool FullWinPathSpelling(LPCSTR winPath, std::string& full)
+{
+    if (winPath == NULL || *winPath == '\0' || (IsSeparator(winPath[0]) && IsSeparator(winPath[1])))
+        return false;
+    char drive;
+    std::vector<std::string> parts;
+    if (!SplitWinPath(winPath, &drive, parts))
+        return false;
+    full.assign(1, (char)(drive & ~0x20));
+    full += ':';
+    for (const std::string& part : parts) {
+        full += '\\';
+        full += part;
+    }
+    if (parts.empty() || IsSeparator(winPath[strlen(winPath) - 1]))
+        full += '\\';
     return true;
 }
 

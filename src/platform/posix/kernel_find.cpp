@@ -146,10 +146,11 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
         std::string name = entry->d_name;
         if (atRoot && (name == "." || name == ".."))
             continue;
-        std::string ansi = layer::Utf8ToAnsi(name);
+        // Matched as spelled exactly ('?' matching only a wildcard), given
+        // as Windows spells it.
         WIN32_FIND_DATAA data;
-        if (MatchesPattern(pattern.c_str(), ansi.c_str()) &&
-            FillFindData(hostDir + "/" + name, ansi, data))
+        if (MatchesPattern(pattern.c_str(), layer::Utf8ToAnsiExact(name).c_str()) &&
+            FillFindData(hostDir + "/" + name, layer::Utf8ToAnsi(name), data))
             search->matches.push_back(data);
     }
     sys::Closedir(listing);

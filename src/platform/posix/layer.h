@@ -49,12 +49,27 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
 // it (longest match). Empty string when no drive holds it.
 std::string ToWinPath(const std::string& host);
 
+// The full path GetFullPathNameA gives `winPath`, made from its spelling
+// alone (and the current directory, for a relative one): "." and ".."
+// applied, separators single, components trimmed as Windows trims them.
+// False when it has none (an empty or UNC name, a current directory on no
+// drive).
+bool FullWinPathSpelling(LPCSTR winPath, std::string& full);
+
 // ---- The ANSI code page (code_page.cpp) ----------------------------------
 
-// Windows-1252 <-> UTF-8, for names on disk and for logs. Unmappable
-// characters become '?'.
+// Windows-1252 <-> UTF-8, for names on disk and for logs. Utf8ToAnsi
+// spells a character the page lacks as Windows gives a name to a program:
+// by its best fit where there is one (Omega as O), else '?', one for each
+// UTF-16 unit. Utf8ToAnsiExact gives '?' for every character the page
+// lacks, so that no other name's spelling comes out (for matching names).
 std::string AnsiToUtf8(const char* ansi);
 std::string Utf8ToAnsi(const std::string& utf8);
+std::string Utf8ToAnsiExact(const std::string& utf8);
+
+// The byte Windows spells a character of no Windows-1252 byte with, or -1
+// (best_fit.cpp).
+int BestFitWindows1252(unsigned codePoint);
 
 // Whether `length` bytes are all ASCII, which both spell alike.
 bool IsAscii(const char* text, size_t length);

@@ -123,6 +123,22 @@ void FillOfStruct(LPOFSTRUCT record, LPCSTR path, const std::string& full, DWORD
     record->szPathName[size] = '\0';
 }
 
+// Whether the full path of `path` fits the record (127 characters and a
+// NUL), as OpenFile asks: a short name in a deep current directory does
+// not, a long one whose ".." leaves a short path does. A full path spelled
+// with a drive that already fits needs no working out.
+bool FitsOfStruct(LPCSTR path)
+{
+    size_t length = strlen(path);
+    bool absolute = length >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    if (absolute && length < OFS_MAXPATHNAME)
+        return true;
+    std::string full;
+    if (!layer::FullWinPathSpelling(path, full))
+        return length < OFS_MAXPATHNAME;  // the open itself says what is wrong
+    return full.size() < OFS_MAXPATHNAME;
+}
+
 int OpenForStyle(LPCSTR path, WORD style, DWORD* error, std::string* full, uint64_t* sizeSeen)
 {
     bool create = (style & OF_CREATE) != 0;
@@ -272,9 +288,9 @@ LONG CopyPlain(Source& source, int to, uint64_t sizeSeen)
 // OpenFile (kernel32), the open that LZ32's are made of: opens a file for
 // the style's access, creating or truncating it with OF_CREATE. With
 // OF_PROMPT a file that cannot be found brings up the Retry/Cancel prompt
-// until it is found or the user cancels. A name of 128 characters or more
-// does not fit the record and is refused before anything is opened or
-// prompted for. OF_SHARE_EXCLUSIVE and OF_SHARE_DENY_WRITE hold the file
+// until it is found or the user cancels. A name whose full path has 128
+// characters or more does not fit the record and is refused before
+// anything is opened or prompted for. OF_SHARE_EXCLUSIVE and OF_SHARE_DENY_WRITE hold the file
 // against writing and deleting by every other open, in any process
 // (file_guard.cpp). Only regular files are opened: a FIFO or a device gives
 // ERROR_FILE_NOT_FOUND in the record, as OpenFile does. Returns a file
@@ -285,7 +301,7 @@ extern "C" HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UIN
         SetLastError(ERROR_INVALID_PARAMETER);
         return HFILE_ERROR;
     }
-    if (strlen(lpFileName) >= OFS_MAXPATHNAME) {
+    if (!FitsOfStruct(lpFileName)) {
         FillOfStruct(lpReOpenBuff, lpFileName, std::string(), ERROR_INVALID_DATA);
         SetLastError(ERROR_INVALID_DATA);
         return HFILE_ERROR;
@@ -384,8 +400,8 @@ extern "C" INT WINAPI LZInit(INT hfSource)
 
 // LZOpenFileA: OpenFile, then, for a file opened for reading, what LZInit
 // does. Results: a handle; LZERROR_BADINHANDLE when the file cannot be
-// opened (or the prompt was cancelled, or the name has 128 characters or
-// more) or its header cannot be read; LZERROR_GLOBALLOC when 16 compressed
+// opened (or the prompt was cancelled, or the full path has 128 characters
+// or more) or its header cannot be read; LZERROR_GLOBALLOC when 16 compressed
 // files are open already.
 extern "C" INT WINAPI LZOpenFileA(LPSTR lpFileName, LPOFSTRUCT lpReOpenBuf, WORD wStyle)
 {
