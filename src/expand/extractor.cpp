@@ -27,7 +27,14 @@ int LoadExtractor(LPCSTR sourceDir, LPCSTR destDir)
         return 0;
     SetFileAttributesA(destPath, FILE_ATTRIBUTE_NORMAL);
 
-    g_extractor.module = LoadLibraryA(destPath);
+    // Loaded by its full path: a relative one (a destination typed as APP)
+    // is searched for beside the program first, where the medium may hold
+    // another library, or a folder, by that relative name.
+    CHAR loadPath[MAX_PATH];
+    DWORD length = GetFullPathNameA(destPath, MAX_PATH, loadPath, NULL);
+    if (length == 0 || length >= MAX_PATH)
+        return 0;
+    g_extractor.module = LoadLibraryA(loadPath);
     if (g_extractor.module == NULL)
         return 0;
 

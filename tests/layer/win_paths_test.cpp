@@ -121,6 +121,54 @@ TEST_F(WinPaths, RelativeToTheCurrentDirectory)
     EXPECT_TRUE(dir_.Exists("Sub/Made.txt"));
 }
 
+// GetFullPathNameA works on the text alone: nothing named need exist.
+TEST_F(WinPaths, FullPathIsMadeFromTheCurrentDirectory)
+{
+    InFolder current(dir_.Host("Sub"));
+    const std::string here = dir_.Win("Sub");
+    const std::string parent = dir_.Win();
+    const std::string drive = DriveOf(here);
+    struct Case {
+        std::string path;
+        std::string full;
+        const char* filePart;  // null: none
+    } cases[] = {
+        {"APP\\ZADIVEVU.DLL", here + "\\APP\\ZADIVEVU.DLL", "ZADIVEVU.DLL"},
+        {"app/Sub/x.dll", here + "\\app\\Sub\\x.dll", "x.dll"},
+        {".\\APP\\..\\X.DLL", here + "\\X.DLL", "X.DLL"},
+        {"..\\X.DLL", parent + "\\X.DLL", "X.DLL"},
+        {"APP\\", here + "\\APP\\", nullptr},
+        {"APP\\.", here + "\\APP", "APP"},
+        {".", here, "Sub"},
+        {"\\NEW\\X.DLL", drive + "\\NEW\\X.DLL", "X.DLL"},
+        {drive + "\\NEW\\..\\..\\X.DLL", drive + "\\X.DLL", "X.DLL"},
+        {drive + "\\", drive + "\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CHAR full[MAX_PATH];
+        LPSTR filePart = full;
+        DWORD length = GetFullPathNameA(c.path.c_str(), MAX_PATH, full, &filePart);
+        EXPECT_EQ(std::string(full, length), c.full);
+        if (c.filePart == nullptr)
+            EXPECT_EQ(filePart, nullptr);
+        else
+            EXPECT_STREQ(filePart, c.filePart);
+    }
+}
+
+// A buffer too small gets nothing and the size needed, with the NUL.
+TEST_F(WinPaths, FullPathTellsTheSizeItNeeds)
+{
+    InFolder current(dir_.Host("Sub"));
+    const std::string full = dir_.Win("Sub\\X.DLL");
+    CHAR buffer[MAX_PATH];
+    EXPECT_EQ(GetFullPathNameA("X.DLL", (DWORD)full.size(), buffer, nullptr), full.size() + 1);
+    EXPECT_EQ(GetFullPathNameA("X.DLL", (DWORD)full.size() + 1, buffer, nullptr), full.size());
+    EXPECT_EQ(std::string(buffer), full);
+    EXPECT_EQ(GetFullPathNameA("", MAX_PATH, buffer, nullptr), 0u);
+}
+
 // "/X" is rooted at the current drive as "\X" is. Wine takes a name that
 // starts with '/' as a Linux path instead.
 TEST_F(WinPaths, SlashStartsAtTheCurrentDrivesRoot)

@@ -636,3 +636,26 @@ extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize)
     memcpy(lpBuffer, kSystemDir, length + 1);
     return length;
 }
+
+// GetFullPathNameA: the path made absolute against the current directory
+// (or the current drive's root), "." and ".." applied, \ between names; no
+// component need exist. Returns the length written, or the size needed
+// (with the NUL) when the buffer is too small; *lpFilePart points at the
+// last name, or is null for a path that ends in a backslash.
+extern "C" DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer,
+                                         LPSTR* lpFilePart)
+{
+    std::string full;
+    if (lpFileName == NULL || *lpFileName == '\0' ||
+        !layer::FullWinPathSpelling(lpFileName, full)) {
+        SetLastError(lpFileName == NULL || *lpFileName == '\0' ? ERROR_INVALID_NAME
+                                                               : ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (lpBuffer == NULL || full.size() >= nBufferLength)
+        return (DWORD)full.size() + 1;
+    memcpy(lpBuffer, full.c_str(), full.size() + 1);
+    if (lpFilePart != NULL)
+        *lpFilePart = full.back() == '\\' ? NULL : lpBuffer + full.find_last_of('\\') + 1;
+    return (DWORD)full.size();
+}

@@ -3,9 +3,9 @@ source, a run-time DLL's packed copy, the extractor library. A folder cannot
 be opened for reading: the entry fails with the source box and ends its pass,
 the run-time DLL is passed over as if it were missing, the extractor is not
 copied and so not loaded. And a medium with an APP\ZADIVEVU.DLL of its own
-beside the program, when the destination is the relative APP: the library is
-loaded from the destination, not from the program's folder. The medium,
-folders and their files included, comes out unchanged."""
+(a library or a folder) beside the program, when the destination is the
+relative APP: the copy in the destination is the library loaded. The
+medium, folders and their files included, comes out unchanged."""
 from harness.fixtures import Extractor, Folder, Lsz, Pe, Szdd
 from harness.model import (ABSENT, BAD_SOURCE, LIST_FAILED, MFC_FAILED, NO_EXTRACTOR_FILES,
                            NO_EXTRACTOR_MFC, Expect, Scenario, box_record, record)
@@ -98,17 +98,23 @@ EXTRACTOR = [
 ]
 
 # The program's folder holds APP\ZADIVEVU.DLL, a library without
-# ZKExtractFile; the run starts in M:\ with /DAPP, so the medium's extractor
-# is copied to APP\ZADIVEVU.DLL of the current directory, M:\APP.
+# ZKExtractFile or a folder; the run starts in M:\ with /DAPP, so the
+# medium's extractor is copied to APP\ZADIVEVU.DLL of the current directory,
+# M:\APP, and that copy is the one loaded, not the one a search for the
+# relative name would find beside the program first.
+SHADOW_MEDIUM = {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nDATA.LSZ=1\n", "A.TXT": A,
+                 "DATA.LSZ": Lsz({"INNER.TXT": INNER}), "ZADIVEVU.DLL": Extractor()}
 SHADOW = [
-    run("relative_destination_program_folder_has_app_extractor",
-        "started in M:\\ with /DAPP, beside the program an APP\\ZADIVEVU.DLL without "
-        "ZKExtractFile: the copy in M:\\APP is the one loaded",
-        {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nDATA.LSZ=1\n", "A.TXT": A,
-         "DATA.LSZ": Lsz({"INNER.TXT": INNER}), "ZADIVEVU.DLL": Extractor(),
-         "APP": {"ZADIVEVU.DLL": Extractor("TESTNOEP.DLL")}},
+    run("relative_destination_" + name,
+        "started in M:\\ with /DAPP, beside the program an APP\\ZADIVEVU.DLL " + what
+        + ": the copy in M:\\APP is the one loaded",
+        dict(SHADOW_MEDIUM, APP={"ZADIVEVU.DLL": beside}),
         dest={"A.TXT": A, "INNER.TXT": INNER, "ZADIVEVU.DLL": Extractor()},
-        tail=r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd="."),
+        tail=r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd=".")
+    for name, what, beside in [
+        ("program_folder_has_app_extractor", "without ZKExtractFile", Extractor("TESTNOEP.DLL")),
+        ("program_folder_has_app_extractor_folder", "that is a folder", Folder()),
+    ]
 ]
 
-SCENARIOS = ENTRIES + RUNTIME + EXTRACTOR
+SCENARIOS = ENTRIES + RUNTIME + EXTRACTOR + SHADOW
