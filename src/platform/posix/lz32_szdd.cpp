@@ -311,12 +311,21 @@ void Expander::DecodeGroupsFast()
         size_t fit = std::min((size_t)(iend_ - ip) / kGroupIn, (size_t)(blockEnd_ - o) / kGroupOut);
         if (fit == 0)
             break;
-        for (; fit > 0; --fit) {
+        while (fit > 0) {
+            --fit;
             unsigned flags = *ip++;
             if (flags == 0xFF) {  // eight literals
                 memcpy(o, ip, 8);
                 o += 8;
                 ip += 8;
+                // and the groups of eight after them, in a loop of their own:
+                // one taken branch per group
+                while (fit > 0 && *ip == 0xFF) {
+                    --fit;
+                    memcpy(o, ip + 1, 8);
+                    o += 8;
+                    ip += 9;
+                }
                 continue;
             }
             // A turn per match item, the lowest clear flag bit left: the
