@@ -134,4 +134,26 @@ TEST_F(FindFiles, FindDataCarriesSizeAndAttributes)
     }
 }
 
+// Matches come in the order of their upper-cased UTF-16 names, as NTFS (and
+// Wine) return them, whatever order they were made in: "_" after the
+// capitals, then the letters of Windows-1252 by their code points, not by
+// their bytes (the euro sign, 0x80, is U+20AC).
+TEST(FindOrder, ByUpperCasedUtf16Names)
+{
+    ScratchDir dir;
+    for (const char* name : {u8"MFCz.DLL", u8"MFC\u20ac.DLL", u8"MFCa.DLL", u8"MFC\u0160.DLL",
+                             u8"MFC_.DLL", u8"MFC\u00e9.DLL", u8"MFCB.DLL"})
+        std::ofstream(dir.Host() / std::filesystem::u8path(name)) << "x";
+    std::vector<std::string> order;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(dir.Win("MFC*.DLL").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do
+        order.push_back(data.cFileName);
+    while (FindNextFileA(search, &data));
+    FindClose(search);
+    EXPECT_EQ(order, (std::vector<std::string>{"MFCa.DLL", "MFCB.DLL", "MFCz.DLL", "MFC_.DLL",
+                                               "MFC\xe9.DLL", "MFC\x8a.DLL", "MFC\x80.DLL"}));
+}
+
 }  // namespace

@@ -273,6 +273,36 @@ TEST(PlatformDevices, DeviceNameAfterADrivesColon)
     }
 }
 
+// A device name in a folder that is not there, or in the place of a file,
+// names no device: every call that would open it finds no path.
+TEST(PlatformDevices, DeviceNameInAFolderThatIsNotThere)
+{
+    ScratchDir dir;
+    dir.Write("A.TXT", "a");
+    for (const char* name :
+         {"NEW\\NUL", "NEW\\NUL.TXT", "NEW\\CON", "NEW\\LPT1", "A.TXT\\NUL", "NEW\\X\\COM1"}) {
+        SCOPED_TRACE(name);
+        std::string path = dir.Win(name);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+        OFSTRUCT record = {};
+        EXPECT_LT(LZOpenFileA(&path[0], &record, OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE), 0);
+        EXPECT_EQ(record.nErrCode, ERROR_PATH_NOT_FOUND);
+        EXPECT_FALSE(CopyFileA(dir.Win("A.TXT").c_str(), path.c_str(), FALSE));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+    }
+    // Through ".." the folder that is there counts.
+    OFSTRUCT record = {};
+    std::string throughDots = dir.Win("NEW\\..\\NUL");
+    INT nul = LZOpenFileA(&throughDots[0], &record, OF_CREATE | OF_WRITE);
+    EXPECT_GE(nul, 0);
+    if (nul >= 0)
+        LZClose(nul);
+    EXPECT_EQ(test_support::HostFolderNames(dir.Host()), std::vector<std::string>{"A.TXT"});
+}
+
 // CopyFileA, DeleteFileA and MoveFileExA with device names, as Wine answers
 // the Windows build: a copy onto a device that takes data succeeds; no
 // device is copied from, deleted or renamed.

@@ -1,12 +1,12 @@
 // Windows' device names (CON, NUL, COM1, ...) where a file name is opened:
-// Windows opens the device, whatever folder the name is in and whatever its
-// extension. The native layer gives the outcome the Windows build gets under
-// Wine for each (docs/behaviour.md, "Device names"): a device that takes the
-// data (NUL, and AUX and COM1, the first serial port) is a sink that
-// discards it; the console cannot be opened as a file; a port that is not
-// there (PRN and LPT0-9, COM0 and COM2-9) is not found.
+// Windows opens the device, whatever folder the name is in (so long as that
+// folder is there) and whatever its extension. The native layer gives the outcome the Windows build
+// gets under Wine for each (docs/behaviour.md, "Device names"): a device that takes the data (NUL,
+// and AUX and COM1, the first serial port) is a sink that discards it; the console cannot be opened
+// as a file; a port that is not there (PRN and LPT0-9, COM0 and COM2-9) is not found.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/posix/layer.h"
 #include "winrules/win_names.h"
@@ -40,6 +40,22 @@ const char* LastComponent(const char* winPath)
     return name;
 }
 
+// Whether the folder the device name `name` of `winPath` stands in is
+// there: Windows opens a device only in a folder that is (M:\NEW\NUL with
+// no NEW, or with NEW a file, is a path not found for every call, measured
+// with the Windows build under Wine 8).
+bool DeviceFolderExists(LPCSTR winPath, const char* name)
+{
+    if (name == winPath)
+        return true;  // the current folder
+    std::string folder(winPath, (size_t)(name - winPath));
+    std::string host;
+    DWORD error;
+    struct stat st;
+    return ToHostPath(folder.c_str(), Lookup::Existing, host, &error) &&
+           sys::Stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 Device DeviceOfName(LPCSTR winPath)
@@ -47,6 +63,8 @@ Device DeviceOfName(LPCSTR winPath)
     const char* name = LastComponent(winPath);
     if (!IsWindowsDeviceName(name))
         return Device::None;
+    if (!DeviceFolderExists(winPath, name))
+        return Device::NoFolder;
     std::string base = DeviceBase(name);
     if (base == "NUL" || base == "AUX" || base == "COM1")
         return Device::Sink;
@@ -62,7 +80,9 @@ int OpenDevice(Device device, DWORD* error)
         *error = fd >= 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
         return fd;
     }
-    *error = device == Device::Console ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND;
+    *error = device == Device::Console    ? ERROR_INVALID_HANDLE
+             : device == Device::NoFolder ? ERROR_PATH_NOT_FOUND
+                                          : ERROR_FILE_NOT_FOUND;
     return -1;
 }
 

@@ -81,15 +81,18 @@ bool FillFindData(const std::string& host, const std::string& ansiName, WIN32_FI
     return true;
 }
 
-// The order of the upper-cased names' bytes, every byte counted (lstrcmpiA
-// passes over the soft hyphen, which would leave two names unordered).
+// The order NTFS (and Wine) returns names in: by their UTF-16 code units,
+// each letter upper-cased, so that "MFC_" comes before "MFC\u00e9", and
+// that before "MFC\u20ac" (byte 0x80). Every byte counts (lstrcmpiA passes
+// over the soft hyphen, which would leave two names unordered). A character
+// the page lacks counts as the byte Windows spells it with.
 bool NameOrder(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
 {
     const unsigned char* x = (const unsigned char*)a.cFileName;
     const unsigned char* y = (const unsigned char*)b.cFileName;
     for (; *x != 0 && UpperWindows1252(*x) == UpperWindows1252(*y); ++x, ++y) {
     }
-    return UpperWindows1252(*x) < UpperWindows1252(*y);
+    return Windows1252ToUnicode(UpperWindows1252(*x)) < Windows1252ToUnicode(UpperWindows1252(*y));
 }
 
 }  // namespace

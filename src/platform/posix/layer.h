@@ -197,7 +197,8 @@ enum class Device {
     None,     // an ordinary name
     Sink,     // NUL, AUX, COM1: takes the data, which goes nowhere
     Console,  // CON, CONIN$, CONOUT$: not a file to open
-    Absent    // PRN, LPT0-9, COM0, COM2-9: a port that is not there
+    Absent,   // PRN, LPT0-9, COM0, COM2-9: a port that is not there
+    NoFolder  // any of them in a folder that is not there: a path not found
 };
 
 // The device the last component of a Win32 path names (src/winrules'
@@ -205,8 +206,9 @@ enum class Device {
 Device DeviceOfName(LPCSTR winPath);
 
 // Opens a device as Windows under Wine does: a descriptor of /dev/null for
-// a sink, else -1 with *error ERROR_INVALID_HANDLE (the console) or
-// ERROR_FILE_NOT_FOUND (a port that is not there).
+// a sink, else -1 with *error ERROR_INVALID_HANDLE (the console),
+// ERROR_FILE_NOT_FOUND (a port that is not there) or ERROR_PATH_NOT_FOUND
+// (a folder that is not there).
 int OpenDevice(Device device, DWORD* error);
 
 // What CopyFileA, DeleteFileA and the like answer for a device name: a

@@ -82,6 +82,7 @@ DEVICES = [
     ("com1_with_extension", "COM1.LOG", []),
     ("con_in_folder", r"SUB\CON", [BAD_DEST, LIST_FAILED]),
     ("lpt1", "LPT1", [BAD_DEST, LIST_FAILED]),
+    ("nul_in_missing_folder", r"NEW\NUL", [BAD_DEST, LIST_FAILED]),
 ]
 # COM and LPT with a superscript digit are the devices of that digit on
 # Windows; Wine writes them as files.
@@ -130,16 +131,28 @@ SCENARIOS += [
 # spells them, by the character's best fit: MFC\u03a9.DLL is found as
 # MFCO.DLL, which names no file, so it cannot be weighed; MFC\u00e9.DLL is
 # copied.
-MFC_E, MFC_OMEGA = "MFC\u00e9.DLL", "MFC\u03a9.DLL"
-NOT_UPDATED_O = Box("Error", "MFCO.DLL in the system directory could not be updated. It is in use, "
-                    "or the folder cannot be written. Close all programs and run setup again.",
-                    0x30)
+def not_updated(name):
+    return Box("Error", name + " in the system directory could not be updated. It is in use, "
+               "or the folder cannot be written. Close all programs and run setup again.", 0x30)
+
+
+OUTSIDE = {"MFC\u00e9.DLL": Pe("1.2.0.0"), "MFC\u03a9.DLL": Pe("1.2.0.0")}
 SCENARIOS.append(Scenario(
     "names_sweep_outside_code_page", "the sweep meets MFC\u03a9.DLL as MFCO.DLL",
-    tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\n"},
-    dest={MFC_E: Pe("1.2.0.0"), MFC_OMEGA: Pe("1.2.0.0")},
-    expect=Expect(boxes=[NOT_UPDATED_O], dest={MFC_E: Pe("1.2.0.0"), MFC_OMEGA: Pe("1.2.0.0")},
-                  system={MFC_E: Pe("1.2.0.0"), "MFCO.DLL": ABSENT})))
+    tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\n"}, dest=dict(OUTSIDE),
+    expect=Expect(boxes=[not_updated("MFCO.DLL")], dest=dict(OUTSIDE),
+                  system={"MFC\u00e9.DLL": Pe("1.2.0.0"), "MFCO.DLL": ABSENT})))
+
+# The sweep's matches come in the order of their UTF-16 names, as NTFS gives
+# them: MFC\u00e9.DLL (U+00E9) before MFC\u20ac.DLL (U+20AC, byte 0x80),
+# each refused by a folder of its name in the system directory.
+ORDERED = {"MFC\u20ac.DLL": Pe("1.2.0.0"), "MFC\u00e9.DLL": Pe("1.2.0.0")}
+SCENARIOS.append(Scenario(
+    "names_sweep_in_name_order", "MFC\u00e9.DLL is offered before MFC\u20ac.DLL",
+    tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\n"}, dest=dict(ORDERED),
+    system={"MFC\u00e9.DLL": FOLDER, "MFC\u20ac.DLL": FOLDER},
+    expect=Expect(boxes=[not_updated("MFC\u00e9.DLL"), not_updated("MFC\u20ac.DLL")],
+                  dest=dict(ORDERED), system={"MFC\u00e9.DLL": FOLDER, "MFC\u20ac.DLL": FOLDER})))
 
 # Sources: upper-cased before use and found whatever the medium's case, with
 # a trailing dot dropped, through the folder above the medium.
@@ -170,8 +183,9 @@ for label, dest in [("trailing_dot", "M:\\APP."), ("forward_slash", "M:/APP"),
 # A destination spelled with a letter the page lacks reaches the folder of
 # its best fit (A with macron as A).
 SCENARIOS.append(Scenario(
-    "names_destination_best_fit", "/DM:\\\u0100PP reaches M:\\APP", tail="/LSETUP.LST /DM:\\\u0100PP",
-    medium={"A.TXT": A, "SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n"}, expect=Expect(dest={"A.TXT": A})))
+    "names_destination_best_fit", "/DM:\\\u0100PP reaches M:\\APP",
+    tail="/LSETUP.LST /DM:\\\u0100PP", medium={"A.TXT": A, "SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n"},
+    expect=Expect(dest={"A.TXT": A})))
 
 # LZ32's open takes a full path of at most 127 characters: a relative
 # destination in a deep current folder gives a temporary file whose full
