@@ -21,6 +21,15 @@ static const DWORD* SelectField(const VS_FIXEDFILEINFO* info, int selector)
 
 int GetFixedVersionField(LPCSTR path, int selector, DWORD* out)
 {
+    // Read by its full path: the version library looks for a relative one
+    // (a destination typed as APP) beside the program first, where the
+    // medium may hold another file by that relative name.
+    CHAR fullPath[MAX_PATH];
+    DWORD fullLength = GetFullPathNameA(path, MAX_PATH, fullPath, NULL);
+    if (fullLength == 0 || fullLength >= MAX_PATH)
+        return 0;
+    path = fullPath;
+
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size == 0)

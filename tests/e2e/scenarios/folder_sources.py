@@ -117,4 +117,15 @@ SHADOW = [
     ]
 ]
 
+# The same for the version rule: the sweep weighs M:\APP\MFCX.DLL, the copy
+# the MFCDLL pass just made, not an older APP\MFCX.DLL beside the program.
+SHADOW.append(run(
+    "relative_destination_program_folder_has_app_mfc_dll",
+    "started in M:\\ with /DAPP, beside the program an older APP\\MFCX.DLL: the sweep "
+    "weighs the new copy in M:\\APP, which replaces the installed one",
+    {"SETUP.LST": "[MFCDLL]\nMFCX.DL_ 1 MFCX.DLL\n", "MFCX.DL_": Szdd(MFCX),
+     "APP": {"MFCX.DLL": Pe("1.0.0.0")}},
+    dest={"MFCX.DLL": MFCX}, before={"MFCX.DLL": MFC_OLD}, system={"MFCX.DLL": MFCX},
+    tail=r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd="."))
+
 SCENARIOS = ENTRIES + RUNTIME + EXTRACTOR + SHADOW
