@@ -169,6 +169,27 @@ TEST_F(WinPaths, FullPathTellsTheSizeItNeeds)
     EXPECT_EQ(GetFullPathNameA("", MAX_PATH, buffer, nullptr), 0u);
 }
 
+// A full path of MAX_PATH characters or more is refused, whatever the
+// buffer, even where the name given is short.
+TEST_F(WinPaths, FullPathOfMaxPathCharactersIsRefused)
+{
+    InFolder current(dir_.Host("Sub"));
+    const size_t here = dir_.Win("Sub").size() + 1;
+    CHAR buffer[2 * MAX_PATH];
+    for (size_t length : {size_t(MAX_PATH - 1), size_t(MAX_PATH), size_t(MAX_PATH + 5)}) {
+        SCOPED_TRACE(length);
+        const std::string name(length - here, 'N');
+        SetLastError(ERROR_SUCCESS);
+        DWORD written = GetFullPathNameA(name.c_str(), sizeof(buffer), buffer, nullptr);
+        if (length < MAX_PATH) {
+            EXPECT_EQ(written, length);
+        } else {
+            EXPECT_EQ(written, 0u);
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+        }
+    }
+}
+
 // "/X" is rooted at the current drive as "\X" is. Wine takes a name that
 // starts with '/' as a Linux path instead.
 TEST_F(WinPaths, SlashStartsAtTheCurrentDrivesRoot)

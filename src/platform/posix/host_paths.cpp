@@ -640,8 +640,10 @@ extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize)
 // GetFullPathNameA: the path made absolute against the current directory
 // (or the current drive's root), "." and ".." applied, \ between names; no
 // component need exist. Returns the length written, or the size needed
-// (with the NUL) when the buffer is too small; *lpFilePart points at the
-// last name, or is null for a path that ends in a backslash.
+// (with the NUL) when the buffer is too small, or 0 with
+// ERROR_FILENAME_EXCED_RANGE for a full path of MAX_PATH characters or
+// more; *lpFilePart points at the last name, or is null for a path that
+// ends in a backslash.
 extern "C" DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer,
                                          LPSTR* lpFilePart)
 {
@@ -650,6 +652,10 @@ extern "C" DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength,
         !layer::FullWinPathSpelling(lpFileName, full)) {
         SetLastError(lpFileName == NULL || *lpFileName == '\0' ? ERROR_INVALID_NAME
                                                                : ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (full.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);  // as Wine answers the Windows build
         return 0;
     }
     if (lpBuffer == NULL || full.size() >= nBufferLength)
