@@ -8,7 +8,7 @@ relative APP: the copy in the destination is the library loaded. The
 medium, folders and their files included, comes out unchanged."""
 from harness.fixtures import Extractor, Folder, Lsz, Pe, Szdd
 from harness.model import (ABSENT, BAD_SOURCE, LIST_FAILED, MFC_FAILED, NO_EXTRACTOR_FILES,
-                           NO_EXTRACTOR_MFC, Expect, Scenario, box_record, record)
+                           NO_EXTRACTOR_MFC, Box, Expect, Scenario, box_record, record)
 from scenarios.run_log import END, NO_RUNTIME, VERSION, entry, runtime
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -50,6 +50,12 @@ ENTRIES = [
         {"SETUP.LST": "[Files]\nSUB.TX_ 1 SUB.TXT\nA.TXT 1 A.TXT\n", "A.TXT": A,
          "SUB.TX_": Folder()},
         boxes=[BAD_SOURCE, LIST_FAILED], dest={}),
+    run("files_archive_is_folder",
+        "an .LSZ entry whose archive is a folder: the extractor's refusal, the pass ends at it",
+        {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\nDATA.LSZ=1\nC.TXT 1 C.TXT\n", "A.TXT": A,
+         "C.TXT": C, "DATA.LSZ": SUB, "ZADIVEVU.DLL": Extractor()},
+        boxes=[Box("Extractor", "Cannot open the archive M:\\MEDIUM\\DATA.LSZ.", 0x10), LIST_FAILED],
+        dest={"A.TXT": A, "ZADIVEVU.DLL": Extractor()}),
     run("mfcdll_source_is_folder",
         "an [MFCDLL] source that is a folder: the source box, no sweep, then the Files pass",
         {"SETUP.LST": "[Files]\nA.TXT 1 A.TXT\n[MFCDLL]\nMFCX.DL_ 1 MFCX.DLL\n",
