@@ -69,8 +69,8 @@ RELATIVE = [
     run("destination_from_current_drive_root",
         "started in M:\\MEDIUM, /D\\APP is APP at the current drive's root, M:\\APP",
         r"/LSETUP.LST /D\APP", dest=INSTALLED_A),
-    # The extractor library is copied to APP\ZADIVEVU.DLL and loaded by that
-    # relative name: from the current directory too.
+    # The extractor library is copied to APP\ZADIVEVU.DLL of the current
+    # directory and loaded from there (by its full path).
     run("relative_destination_extractor_loaded",
         "started in M:\\ with /DAPP, the extractor is copied to M:\\APP and loaded from there",
         r"/LM:\MEDIUM\SETUP.LST /DAPP", cwd=".",
