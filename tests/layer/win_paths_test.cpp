@@ -67,6 +67,8 @@ TEST_F(WinPaths, OneFileUnderManySpellings)
         dir_.Win(".\\Sub\\.\\mfc30.dll"),                     // "." components
         dir_.Win("Sub\\..\\Sub\\mfc30.dll"),                  // ".." inside the path
         DriveOf(exact) + "\\..\\..\\.." + AfterDrive(exact),  // ".." stops at the root
+        "\\\\?\\" + exact,                                    // the Win32 file namespace
+        "\\\\.\\" + exact,                                    // the device namespace
     };
     for (const std::string& path : spellings) {
         SCOPED_TRACE(path);

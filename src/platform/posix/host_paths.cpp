@@ -218,6 +218,16 @@ bool StartsWithDrive(const char* path)
     return lower >= 'a' && lower <= 'z' && path[1] == ':';
 }
 
+// The length of a "\\?\" or "\\.\" before a drive ("\\?\M:\APP"), which
+// Windows takes as the drive's path (the Win32 file and device namespaces),
+// or 0.
+size_t LocalNamespacePrefix(const char* path)
+{
+    bool prefix =
+        path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') && path[3] == '\\';
+    return prefix && StartsWithDrive(path + 4) && (path[6] == '\0' || IsSeparator(path[6])) ? 4 : 0;
+}
+
 // The prefix as one absolute path with no link on its way, taken once: a
 // later change of the current directory leaves the drives where they were,
 // and the drives' folder is watched as the folder it is (named through a
@@ -516,6 +526,7 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
     *error = ERROR_PATH_NOT_FOUND;
     if (winPath == NULL || *winPath == '\0')
         return false;
+    winPath += LocalNamespacePrefix(winPath);
     if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
         return false;  // UNC names have no place in a prefix
 
@@ -585,13 +596,18 @@ bool ToHostPath(LPCSTR winPath, Lookup lookup, std::string& host, DWORD* error,
 
 bool FullWinPathSpelling(LPCSTR winPath, std::string& full)
 {
-    if (winPath == NULL || *winPath == '\0' || (IsSeparator(winPath[0]) && IsSeparator(winPath[1])))
+    if (winPath == NULL || *winPath == '\0')
+        return false;
+    size_t prefix = LocalNamespacePrefix(winPath);
+    full.assign(winPath, prefix);  // kept, as GetFullPathNameA keeps it
+    winPath += prefix;
+    if (IsSeparator(winPath[0]) && IsSeparator(winPath[1]))
         return false;
     char drive;
     std::vector<std::string> parts;
     if (!SplitWinPath(winPath, &drive, parts))
         return false;
-    full.assign(1, (char)(drive & ~0x20));
+    full += (char)(drive & ~0x20);
     full += ':';
     for (const std::string& part : parts) {
         full += '\\';

@@ -169,10 +169,13 @@ SCENARIOS += [
 ]
 
 # Command-line values in other forms, the sweep included: a trailing dot, a
-# forward slash and a doubled backslash all reach M:\APP.
+# forward slash, a doubled backslash and the \\?\ and \\.\ namespaces all
+# reach M:\APP.
 MFCX = Pe("1.2.0.0")
 for label, dest in [("trailing_dot", "M:\\APP."), ("forward_slash", "M:/APP"),
-                    ("doubled_backslash", "M:\\\\APP"), ("dot_component", "M:\\APP\\.")]:
+                    ("doubled_backslash", "M:\\\\APP"), ("dot_component", "M:\\APP\\."),
+                    ("file_namespace", "\\\\?\\M:\\APP"),
+                    ("device_namespace", "\\\\.\\M:\\APP")]:
     SCENARIOS.append(Scenario(
         "names_destination_" + label, "/D%s is M:\\APP for the entries and the sweep" % dest,
         tail="/LSETUP.LST /D" + dest,
@@ -199,6 +202,7 @@ for label, depth, boxes, installed in [("fits", 100, [], {"A.TXT": A}),
         boxes=boxes, tail="/LM:\\MEDIUM\\SETUP.LST /DAPP", cwd=folder, dest_dir=folder + "/APP"))
 
 for label, lst in [("trailing_dot", "SETUP.LST."), ("forward_slash", "M:/MEDIUM/SETUP.LST"),
+                   ("file_namespace", "\\\\?\\M:\\MEDIUM\\SETUP.LST"),
                    ("other_case_on_disk", "setup.lst")]:
     SCENARIOS.append(Scenario(
         "names_list_" + label, "/L%s reaches the list file Setup.Lst" % lst,
