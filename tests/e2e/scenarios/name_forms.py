@@ -46,8 +46,10 @@ SCENARIOS = [
     named("subfolder_in_other_case", r"SUB\B.TXT reaches the folder Sub",
           entries(r"SUB\B.TXT", r"sub\C.TXT"), {"Sub": FOLDER, "Sub/B.TXT": A, "Sub/C.TXT": A},
           dest={"Sub": FOLDER}),
-    named("file_in_other_case_overwritten", "B.TXT over b.txt keeps the name b.txt",
-          entries("B.TXT"), {"b.txt": A}, dest={"b.txt": "old\r\n"}),
+    named("file_in_other_case_overwritten",
+          "B.TXT and CAF\xc9.TXT keep the names b.txt and caf\u00e9.txt",
+          entries("B.TXT", "CAF\xc9.TXT"), {"b.txt": A, "caf\u00e9.txt": A},
+          dest={"b.txt": "old\r\n", "caf\u00e9.txt": "old\r\n"}),
     named("short_name_looking_target", "PROGRA~1 is a name like any other",
           entries("PROGRA~1"), {"PROGRA~1": A}),
     named("bare_folder_target", r"SUB\ names a folder: the box, the folder unchanged",
@@ -200,6 +202,16 @@ for label, depth, boxes, installed in [("fits", 100, [], {"A.TXT": A}),
         "relative_destination_" + label,
         "/DAPP from a current folder of %d characters" % depth, entries("A.TXT"), installed,
         boxes=boxes, tail="/LM:\\MEDIUM\\SETUP.LST /DAPP", cwd=folder, dest_dir=folder + "/APP"))
+
+# The same limit for a destination given whole: the temporary file's path,
+# the destination, a backslash and LSTxxxx.tmp, fits up to a destination of
+# 115 characters.
+for length, boxes, installed in [(115, [], {"A.TXT": A}), (116, [BAD_DEST, LIST_FAILED], {})]:
+    folder = "D" * (length - 3)
+    SCENARIOS.append(named(
+        "destination_of_%d" % length, "a destination of %d characters" % length,
+        entries("A.TXT"), installed, boxes=boxes, tail="/LSETUP.LST /DM:\\" + folder,
+        dest_dir=folder))
 
 for label, lst in [("trailing_dot", "SETUP.LST."), ("forward_slash", "M:/MEDIUM/SETUP.LST"),
                    ("file_namespace", "\\\\?\\M:\\MEDIUM\\SETUP.LST"),
