@@ -134,4 +134,30 @@ TEST_F(FaultSeam, AnEntryTakesAFunctionOfTheTestsOwn)
     EXPECT_EQ(fault_seam::GetSyscall(write), fault_seam::DefaultSyscall(write));
 }
 
+// A device opened as a new file with the read-only attribute keeps its
+// mode: the attribute is for a file the open made, and a chmod of
+// /dev/null would take writing away from every program on the machine. The
+// seam's fchmod only counts, so a fault here changes nothing real.
+int CountedFchmod(int, mode_t)
+{
+    return 0;
+}
+
+TEST_F(FaultSeam, ReadOnlyAttributeLeavesADeviceAlone)
+{
+    fault_seam::SetSyscall(fault_seam::kFchmod, (fault_seam::SyscallPointer)&CountedFchmod);
+    for (const char* device : {"NUL", "NUL.TXT"}) {
+        SCOPED_TRACE(device);
+        std::string path = dir_.Win(device);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_READONLY, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    EXPECT_EQ(fault_seam::CallsMade(fault_seam::kFchmod), 0u);
+    // A file the open makes is given the attribute.
+    File created(dir_.Win("RO.NEW"), GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(fault_seam::CallsMade(fault_seam::kFchmod), 1u);
+}
+
 }  // namespace

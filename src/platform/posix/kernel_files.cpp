@@ -437,7 +437,10 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
                                    (dwShareMode & FILE_SHARE_DELETE) == 0);
     if (appendOnly)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
-    if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
+    // The attribute is for a file the open made: a device (NUL is /dev/null)
+    // keeps its mode.
+    if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) &&
+        layer::DeviceOfName(lpFileName) == layer::Device::None)
         sys::Fchmod(fd, 0444 & ~layer::CurrentUmask());
     bool reportsExisting =
         dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
