@@ -5,7 +5,7 @@ scenarios make theirs."""
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Tuple
 
-from harness.fixtures import Cut, Extractor, Lsz, Patch, Pe, Szdd
+from harness.fixtures import FOLDER, Cut, Extractor, Lsz, Patch, Pe, Szdd
 
 README = "readme\r\n"
 # Incompressible enough that a cut copy cannot expand in full.
@@ -41,6 +41,7 @@ class Case:
     disks: Optional[List[Dict[str, object]]] = None  # disks 2, 3...: --disk for each, disk 1 first
     disk_size: str = ""  # --disk-size
     want_disk: Dict[Tuple[str, int], int] = field(default_factory=dict)  # the disk a finding names
+    system: Dict[str, object] = field(default_factory=dict)  # over the system directory's files
 
 
 # Medium entries made by the test itself rather than written as bytes.
@@ -154,6 +155,26 @@ CASES = [
     Case("disk_full_root_entries", files("README.TXT 1 README.TXT"), [("disk-full", 0)],
          disks=[{"F%03d.TXT" % i: "f" for i in range(230)}], disk_size="1.44M",
          want_disk={("disk-full", 0): 2}),
+    # A target where a folder stands (SUB\, or ... for the destination
+    # itself) takes no file, and the pass stops there.
+    Case("target_not_writable_folder", files("README.TXT 1 SUB\\"),
+         [("target-not-writable", 2)], dest=["SUB"]),
+    Case("target_not_writable_dots", files("README.TXT 1 ..."), [("target-not-writable", 2)],
+         dest=[]),
+    # The tool loads ZADIVEVU.DLL from the destination: neither an entry nor
+    # an archive's member can write over it there.
+    Case("target_not_writable_loaded_extractor", files("README.TXT 1 zadivevu.dll"),
+         [("target-not-writable", 2)], dest=[]),
+    Case("target_not_writable_extractor_member", files("X.LSZ=1"),
+         [("target-not-writable", 2)], dest=[],
+         medium={"X.LSZ": Lsz({"ZADIVEVU.DLL": "not a library\r\n"})}),
+    # With the medium as the destination, the extractor's copy is made onto
+    # itself, which fails, and it is not loaded.
+    Case("no_extractor_copied_onto_itself", files("HELP.LSZ=1"), [("no-extractor", 2)],
+         dest_is_medium=True),
+    Case("system_dll_not_writable", "[MFCDLL]\nMFCX.DL_=1 MFCX.DLL\n",
+         [("system-dll-not-writable", 0), ("system-dll-not-writable", 2)],
+         system={"MFCX.DLL": FOLDER, "MSVCRT20.DLL": FOLDER}),
     Case("mfcdll_not_swept", "[MFCDLL]\nREADME.TXT 1 README.TXT\nMFCX.DL_=1 SUB\\MFCX.DLL\n",
          [("mfcdll-not-swept", 2), ("mfcdll-not-swept", 3)]),
 ]

@@ -248,6 +248,18 @@ def check_case(seed, index, backend, tools, work):
     return problems
 
 
+def native_build(build_dir, who):
+    """(the native backend, its fixture tools), or (None, None) with the
+    reason printed when the build has no tool."""
+    build_dir = os.path.abspath(build_dir)
+    backend = NativeBackend(build_dir)
+    why_not = backend.available()
+    if why_not:
+        print("%s: cannot run: %s" % (who, why_not))
+        return None, None
+    return backend, Tools("native", build_dir, [], None)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build-dir", required=True)
@@ -256,13 +268,9 @@ def main():
     ap.add_argument("--seed", type=int, default=16)
     ap.add_argument("-v", action="store_true")
     args = ap.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    backend = NativeBackend(build_dir)
-    why_not = backend.available()
-    if why_not:
-        print("differential: cannot run: %s" % why_not)
+    backend, tools = native_build(args.build_dir, "differential")
+    if backend is None:
         return 1
-    tools = Tools("native", build_dir, [], None)
     work = tempfile.mkdtemp(prefix="lstcheck-differential-")
     failed = 0
     try:

@@ -117,7 +117,7 @@ def check_case(case, runner, tools, work):
     medium_dir = os.path.join(folder, ("D" * 80 + "/MEDIUM") if case.long_medium else "MEDIUM")
     materialise_files(medium_dir, case_medium(case), tools, runner.build)
     system_dir = os.path.join(folder, "SYSTEM")
-    materialise_files(system_dir, SYSTEM, tools)
+    materialise_files(system_dir, dict(SYSTEM, **case.system), tools)
     before = medium_bytes(medium_dir)
 
     args = ["--json", "--system-dir", ("path", system_dir)]

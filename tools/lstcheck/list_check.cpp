@@ -232,6 +232,8 @@ private:
     bool CheckSource(const Entry& entry, const std::string& sourcePath);
     bool CheckArchiveEntry(const Entry& entry, PlanEntry& planned);
     bool ExtractorReady(const Entry& entry);
+    int ExtractorState();
+    bool TargetWritable(const Entry& entry, const std::string& destPath);
     bool CheckTarget(const Entry& entry, const std::string& sourcePath, PlanEntry& planned);
     bool CheckTargetInDest(const Entry& entry, const std::string& sourcePath);
     int ProbeTargetName(const std::string& target);
@@ -239,7 +241,7 @@ private:
     bool ExpandSource(int line, const std::string& name, const std::string& path,
                       PlanEntry& planned);
     bool SweepTakes(const std::string& target);
-    void Decide(const std::string& name, bool runtime, SystemDecision& out);
+    void Decide(const std::string& name, int line, bool runtime, SystemDecision& out);
 
     const CheckFolders& folders_;
     Findings& findings_;
@@ -287,7 +289,9 @@ bool EntryChecker::FindSource(const Entry& entry, bool lzOpens, std::string& sou
 
 // The version rule for `name` against the system directory as the run has it
 // by then: the sweep meets what the run-time refresh copied there.
-void EntryChecker::Decide(const std::string& name, bool runtime, SystemDecision& out)
+// The version rule's decision for `name` in the system directory; a folder
+// of that name there takes no copy, and the tool shows its warning box.
+void EntryChecker::Decide(const std::string& name, int line, bool runtime, SystemDecision& out)
 {
     std::string key = ComparablePath(name);
     InstalledFile installed;
@@ -297,6 +301,15 @@ void EntryChecker::Decide(const std::string& name, bool runtime, SystemDecision&
     else
         ReadInstalledFile(Join(folders_.system, name).c_str(), installed);
     DecideSystemCopy(expandPath_.c_str(), installed, out);
+    DWORD attributes = GetFileAttributesA(Join(folders_.system, name).c_str());
+    if (out.decision != DECISION_KEEP && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        findings_.Add(FOUND_SYSTEM_DLL_NOT_WRITABLE, line,
+                      name +
+                          " in the system directory is a folder; the tool's copy fails there "
+                          "and it shows a box");
+        return;
+    }
     if (runtime && out.decision != DECISION_KEEP)
         refreshed_[key] = InstalledFile{TRUE, out.newHasVersion, out.newVersion};
 }
@@ -345,7 +358,7 @@ void EntryChecker::CheckRuntimeDll(UINT packedId, UINT unpackedId, std::vector<P
     PlanEntry planned{"runtime", 0, packed, unpacked, KIND_PLAIN, false, 0, true, {}, false, {}};
     if (PathFits(findings_, 0, "source", probePath, LZ_PATH_LIMIT, WHY_LZ32) &&
         ExpandSource(0, packed, probePath, planned)) {
-        Decide(unpacked, true, planned.system);
+        Decide(unpacked, 0, true, planned.system);
         plan.push_back(planned);
     }
     DeleteFileA(expandPath_.c_str());
@@ -375,18 +388,36 @@ bool EntryChecker::CheckSource(const Entry& entry, const std::string& sourcePath
     return true;
 }
 
-// The tool looks at the extractor before anything else of an archive entry:
-// without one it shows its box, whatever else is wrong with the entry.
-bool EntryChecker::ExtractorReady(const Entry& entry)
+// The medium's extractor, loaded the first time it is asked about.
+int EntryChecker::ExtractorState()
 {
-    std::string library = LoadName(IDS_EXTRACTOR_DLL);
     if (!extractorLooked_) {
+        std::string library = LoadName(IDS_EXTRACTOR_DLL);
         LoadWithoutWaiting(folders_.medium, library, libraryDir_, extractor_);
         extractorLooked_ = true;
         if (extractor_.state == EXTRACTOR_OTHER_BUILD)
             findings_.Add(FOUND_OTHER_BUILD_EXTRACTOR, 0, library + " is " + OTHER_BUILD_ADVICE);
     }
-    switch (extractor_.state) {
+    return extractor_.state;
+}
+
+// The tool looks at the extractor before anything else of an archive entry:
+// without one it shows its box, whatever else is wrong with the entry.
+bool EntryChecker::ExtractorReady(const Entry& entry)
+{
+    std::string library = LoadName(IDS_EXTRACTOR_DLL);
+    if (!folders_.dest.empty() && ExtractorState() != EXTRACTOR_MISSING &&
+        ComparablePath(Join(folders_.dest, library)) ==
+            ComparablePath(Join(folders_.medium, library))) {
+        // The tool loads its copy in the destination; with the medium as
+        // the destination that copy is made onto itself, which fails.
+        findings_.Add(FOUND_NO_EXTRACTOR, entry.line,
+                      entry.source + " needs " + library +
+                          ", which the tool copies onto itself in a destination that is the "
+                          "medium: the copy fails and it is not loaded");
+        return false;
+    }
+    switch (ExtractorState()) {
     case EXTRACTOR_MISSING:
         findings_.Add(FOUND_NO_EXTRACTOR, entry.line,
                       entry.source + " needs " + library + ", which is not on the medium");
@@ -420,6 +451,20 @@ bool EntryChecker::CheckArchiveEntry(const Entry& entry, PlanEntry& planned)
     // An LSZ archive is the project's reader's to judge; another format,
     // the extractor's, asked only to check it.
     planned.membersKnown = read == ARCHIVE_READ_LSZ;
+    if (planned.membersKnown && !folders_.dest.empty()) {
+        // The extractor writes each member into the destination directory,
+        // and cannot write over itself there.
+        std::string library = LoadName(IDS_EXTRACTOR_DLL);
+        for (const ArchiveMemberInfo& member : planned.members)
+            if (ComparablePath(member.name) == ComparablePath(library)) {
+                findings_.Add(FOUND_TARGET_NOT_WRITABLE, entry.line,
+                              entry.source + " holds " + member.name +
+                                  ", the extractor library loaded from the destination "
+                                  "directory; the extractor cannot write it there and "
+                                  "extracts nothing");
+                return false;
+            }
+    }
     if (planned.membersKnown || extractor_.state == EXTRACTOR_OTHER_BUILD)
         return true;
     std::string boxText;
@@ -540,10 +585,36 @@ bool EntryChecker::CheckTargetInDest(const Entry& entry, const std::string& sour
                           ", which is no folder; the tool creates none, so it cannot write it");
         return false;
     }
+    if (!IsDeviceName(entry.target) && !TargetWritable(entry, destPath))
+        return false;
     if (ComparablePath(destPath) == ComparablePath(sourcePath))
         findings_.Add(FOUND_TARGET_IS_SOURCE, entry.line,
                       entry.target + " is the source file itself; installing it empties it");
     return true;
+}
+
+// What stands at the target's path already: the tool refuses to write over a
+// read-only file, cannot put a file where a folder is (SUB\, or ... for the
+// destination itself), and cannot replace the extractor it has loaded from
+// the destination. Each gives "Invalid destination file handle.".
+bool EntryChecker::TargetWritable(const Entry& entry, const std::string& destPath)
+{
+    DWORD attributes = GetFileAttributesA(destPath.c_str());
+    const char* why = NULL;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        why = "is a folder";
+    else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        why = "is a read-only file";
+    else if (ComparablePath(destPath) ==
+                 ComparablePath(Join(folders_.dest, LoadName(IDS_EXTRACTOR_DLL))) &&
+             ExtractorState() == EXTRACTOR_READY)
+        why = "is the extractor library the tool has loaded from there";
+    if (why == NULL)
+        return true;
+    findings_.Add(
+        FOUND_TARGET_NOT_WRITABLE, entry.line,
+        entry.target + " in the destination directory " + why + "; the tool cannot write it there");
+    return false;
 }
 
 // Whether MFC*.DLL, as the platform matches it, finds a file of that name.
@@ -617,7 +688,7 @@ bool EntryChecker::CheckEntryOnDisk(const Entry& entry, PlanEntry& planned)
                                          ", so the sweep leaves it in the destination directory");
         else if (installs) {
             planned.toSystem = true;
-            Decide(entry.target, false, planned.system);
+            Decide(entry.target, entry.line, false, planned.system);
         }
     }
     DeleteFileA(expandPath_.c_str());

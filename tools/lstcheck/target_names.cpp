@@ -95,6 +95,6 @@ std::string FolderPart(const std::string& path)
 bool IsBelowFolder(const std::string& path, const std::string& folder)
 {
     std::string inside = ComparablePath(path);
-    std::string top = ComparablePath(folder) + "\\";
-    return inside.compare(0, top.size(), top) == 0;
+    std::string top = ComparablePath(folder);
+    return inside == top || inside.compare(0, top.size() + 1, top + "\\") == 0;
 }

@@ -33,7 +33,8 @@ bool IsConsoleName(const std::string& name);
 // The folder part of a path, before its last backslash or slash.
 std::string FolderPart(const std::string& path);
 
-// Whether `path` resolves to something inside `folder` (ComparablePath).
+// Whether `path` resolves to `folder` itself or something inside it
+// (ComparablePath): "..." names the folder, not one above it.
 bool IsBelowFolder(const std::string& path, const std::string& folder);
 
 #endif
