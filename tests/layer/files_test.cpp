@@ -237,6 +237,22 @@ TEST(FileCopy, CopyOfAReadOnlyFileIsReadOnly)
     EXPECT_TRUE(IsReadOnly(dir.Win("copy.bin")));
 }
 
+// Over a file that is there, the copy takes the data and the write time and
+// the target keeps its own attributes (measured under Wine): a read-only
+// source does not make a writable target read-only.
+TEST(FileCopy, OverAnExistingFileTheTargetKeepsItsAttributes)
+{
+    ScratchDir dir;
+    dir.Write("src.bin", "new data");
+    dir.Write("dst.bin", "old");
+    ASSERT_TRUE(SetFileAttributesA(dir.Win("src.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CopyFileA(dir.Win("src.bin").c_str(), dir.Win("dst.bin").c_str(), FALSE));
+    EXPECT_EQ(dir.Read("dst.bin"), "new data");
+    EXPECT_FALSE(IsReadOnly(dir.Win("dst.bin")));
+    EXPECT_TRUE(IsReadOnly(dir.Win("src.bin")));
+    SetFileAttributesA(dir.Win("src.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(FileCopy, FailuresLeaveTheTargetAlone)
 {
     struct Case {

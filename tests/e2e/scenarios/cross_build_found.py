@@ -1,0 +1,32 @@
+r"""Media on which the two builds once answered differently, found by the
+cross-build differential (tests/e2e/cross_build.py) and reduced to the
+smallest medium that showed it. Each case names what differed."""
+from harness.fixtures import Extractor, Lsz, Pe, ReadOnly
+from harness.model import Expect, Scenario
+
+TAIL = r"/LSETUP.LST /DM:\APP"
+MFC_4_0 = Pe("4.0.0.0")
+
+SCENARIOS = [
+    # The sweep copies a DLL over the temporary file it has just made beside
+    # the installed one; CopyFileA over a file that is there keeps that
+    # file's attributes (Wine), where the native layer gave it the read-only
+    # attribute of a read-only new copy, so the installed DLL became
+    # read-only on one build only (the layer test
+    # FileCopy.OverAnExistingFileTheTargetKeepsItsAttributes checks the
+    # attribute itself).
+    Scenario("found_read_only_new_copy_swept",
+             "a read-only MFC*.DLL left in the destination is swept into the system directory",
+             tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\r\n"},
+             dest={"MFCQ.DLL": ReadOnly(MFC_4_0)},
+             expect=Expect(dest={"MFCQ.DLL": MFC_4_0}, system={"MFCQ.DLL": MFC_4_0})),
+    Scenario("found_read_only_medium_extractor_over_old_copy",
+             "a read-only ZADIVEVU.DLL on the medium is copied over the destination's old one "
+             "and loaded",
+             tail=TAIL,
+             medium={"SETUP.LST": "[Files]\r\nA.LSZ=1\r\n",
+                     "ZADIVEVU.DLL": ReadOnly(Extractor()),
+                     "A.LSZ": ReadOnly(Lsz({"X.TXT": "x\r\n"}))},
+             dest={"ZADIVEVU.DLL": "old library\r\n"},
+             expect=Expect(dest={"ZADIVEVU.DLL": Extractor(), "X.TXT": "x\r\n"})),
+]
