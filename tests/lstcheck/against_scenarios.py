@@ -9,7 +9,9 @@ the native tool runs the scenario. Three things must hold:
      outside the medium, and in the system directory) are exactly the
      plan's, with the plan's sizes, archive members included;
   2. the run shows a box or a prompt exactly when lstcheck has a finding
-     that makes an entry fail (or cannot read the list at all);
+     that makes an entry fail (or cannot read the list at all), and an
+     error finding without a box is one the run shows otherwise (a line the
+     tool never reads);
   3. lstcheck never fails itself on a list it can read (exit 2).
 
   against_scenarios.py --build-dir build/native [-k TEXT] [-v]
@@ -49,6 +51,19 @@ KNOWN = {
     # system-directory decision.
     "mfcdll_extractor_with_library": "the sweep takes an archive member the plan does not weigh",
 }
+
+# Errors whose run shows no box: the tool reads those lines otherwise than
+# they are written, and installs less than they say.
+# A device target installs nothing, and its device takes the write without
+# a box.
+SILENT_ERRORS = {"last-line-unread", "line-cut", "device-name"}
+
+# Runs whose outcome is not settled: GetTempFileNameA writes its unique
+# number in hex without leading zeros, so the temporary file's name is 12
+# characters or, for a number below 0x1000, fewer. lstcheck weighs the
+# longest; a destination just past LZ32's limit then installs now and then.
+UNSETTLED = {"names_destination_of_116": "the temporary file's name is shorter for a small "
+                                         "unique number, and then fits"}
 
 MAX_VALUE = 259  # a longer /L or /D value is refused by the command line's box
 
@@ -264,6 +279,10 @@ def check_scenario(scenario, backend, tools, lstcheck):
             shown = [t for t in shown if "in the system directory could not be updated" not in t]
         if shown and not failing:
             problems.append("lstcheck predicts no failure, and the run showed %s" % shown)
+        errors = [f["code"] for f in findings if f["severity"] == "error"]
+        if errors and not shown and not SILENT_ERRORS & set(errors):
+            problems.append("lstcheck calls the medium faulty (%s), and the run showed no box"
+                            % ", ".join(errors))
         if failing and not shown:
             problems.append("lstcheck predicts a failure (%s), and the run showed no box"
                             % ", ".join(failing))
@@ -310,6 +329,8 @@ def main():
             if args.filter not in scenario.name:
                 continue
             status, problems = check_scenario(scenario, backend, tools, lstcheck)
+            if scenario.name in UNSETTLED and status == "fail":
+                status, problems = "known", [UNSETTLED[scenario.name]] + problems
             if scenario.name in KNOWN:
                 if status == "pass":
                     status, problems = "fail", ["agrees now: take it out of KNOWN"]

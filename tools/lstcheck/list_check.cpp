@@ -588,8 +588,9 @@ bool EntryChecker::CheckTargetInDest(const Entry& entry, const std::string& sour
     if (!IsDeviceName(entry.target) && !TargetWritable(entry, destPath))
         return false;
     if (ComparablePath(destPath) == ComparablePath(sourcePath))
-        findings_.Add(FOUND_TARGET_IS_SOURCE, entry.line,
-                      entry.target + " is the source file itself; installing it empties it");
+        findings_.Add(
+            FOUND_TARGET_IS_SOURCE, entry.line,
+            entry.target + " is the source file itself; the tool writes it over itself, whole");
     return true;
 }
 
