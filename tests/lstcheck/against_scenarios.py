@@ -58,12 +58,11 @@ KNOWN = {
 # a box.
 SILENT_ERRORS = {"last-line-unread", "line-cut", "device-name"}
 
-# Runs whose outcome is not settled: GetTempFileNameA writes its unique
-# number in hex without leading zeros, so the temporary file's name is 12
-# characters or, for a number below 0x1000, fewer. lstcheck weighs the
-# longest; a destination just past LZ32's limit then installs now and then.
-UNSETTLED = {"names_destination_of_116": "the temporary file's name is shorter for a small "
-                                         "unique number, and then fits"}
+# Runs whose outcome is not settled, by name, with why. None at present:
+# GetTempFileNameA writes its unique number in hex without leading zeros, so
+# the temporary file's name is 9 to 12 characters, and the scenarios near
+# LZ32's limit use destinations clear of that spread.
+UNSETTLED = {}
 
 MAX_VALUE = 259  # a longer /L or /D value is refused by the command line's box
 

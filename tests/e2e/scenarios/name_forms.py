@@ -204,9 +204,10 @@ for label, depth, boxes, installed in [("fits", 100, [], {"A.TXT": A}),
         boxes=boxes, tail="/LM:\\MEDIUM\\SETUP.LST /DAPP", cwd=folder, dest_dir=folder + "/APP"))
 
 # The same limit for a destination given whole: the temporary file's path,
-# the destination, a backslash and LSTxxxx.tmp, fits up to a destination of
-# 115 characters.
-for length, boxes, installed in [(115, [], {"A.TXT": A}), (116, [BAD_DEST, LIST_FAILED], {})]:
+# the destination, a backslash and LST<number>.tmp, fits with a destination
+# of 115 characters and not with one of 119, whatever the number's digits
+# (1 to 4: it is written without leading zeros, so 116-118 depend on it).
+for length, boxes, installed in [(115, [], {"A.TXT": A}), (119, [BAD_DEST, LIST_FAILED], {})]:
     folder = "D" * (length - 3)
     SCENARIOS.append(named(
         "destination_of_%d" % length, "a destination of %d characters" % length,
