@@ -109,6 +109,23 @@ protected:
     std::filesystem::path previous_;
 };
 
+// A DLL whose file ends inside its version block, after the fixed record:
+// the version library reads the block with zeros past the end (Wine reads
+// it through a view of the file) and finds the record.
+TEST_F(PlatformFacts, VersionBlockCutByTheFileEndAfterItsRecord)
+{
+    namespace L = mkpe::layout;
+    mkpe::DllOptions options;
+    mkpe::ParseVersion("4.2.0.0", &options.fileVersion);
+    std::vector<uint8_t> image = mkpe::BuildDll(options);
+    const size_t recordEnd = L::kSectionFileOffset + L::kFixedInfo + sizeof(VS_FIXEDFILEINFO);
+    for (size_t length : {recordEnd, recordEnd + 1, recordEnd + 100, (size_t)900}) {
+        ASSERT_LT(length, image.size());
+        dir_.Write("CUT.DLL", std::string(image.begin(), image.begin() + length));
+        EXPECT_EQ(VersionOf(dir_.Win("CUT.DLL").c_str()), "4.2") << length;
+    }
+}
+
 TEST_F(PlatformFacts, AnswersAsWindowsDoes)
 {
     struct Fact {

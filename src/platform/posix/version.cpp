@@ -90,7 +90,7 @@ extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle
     if (fd < 0)
         return FALSE;
     const DWORD copied = span.size < dwLen ? span.size : dwLen;
-    const bool read = layer::ReadExactAt(fd, span.fileOffset, lpData, copied);
+    const bool read = layer::ReadPaddedAt(fd, span.fileOffset, lpData, copied);
     sys::Close(fd);
     if (!read) {
         SetLastError(ERROR_READ_FAULT);

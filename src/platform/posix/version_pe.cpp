@@ -1,6 +1,7 @@
 #include "platform/posix/version_pe.h"
 
 #include <errno.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ const uint32_t kResourceDirectorySize = 16;
 const uint32_t kResourceEntrySize = 8;
 const uint32_t kResourceDataEntrySize = 16;
 const uint32_t kSubdirectoryBit = 0x80000000u;
+// The root block's header, its key "VS_VERSION_INFO" with its NUL and
+// padding, and the fixed record.
+const uint64_t kRootRecordEnd = 40 + sizeof(VS_FIXEDFILEINFO);
+const uint64_t kPageSize = 4096;
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -43,8 +48,9 @@ struct PeImage {
 };
 
 // File offset of `rva` and how many bytes from there lie in its section's
-// raw data inside the file.
-bool RvaInFile(const PeImage& image, uint32_t rva, uint64_t* offset, uint64_t* available)
+// raw data inside the file (and, in *inSection, in its raw data at all).
+bool RvaInFile(const PeImage& image, uint32_t rva, uint64_t* offset, uint64_t* available,
+               uint64_t* inSection = nullptr)
 {
     for (const Section& s : image.sections) {
         if (rva < s.virtualAddress)
@@ -58,16 +64,11 @@ bool RvaInFile(const PeImage& image, uint32_t rva, uint64_t* offset, uint64_t* a
             return false;
         *offset = at;
         *available = std::min<uint64_t>(s.rawSize - delta, image.fileSize - at);
+        if (inSection != nullptr)
+            *inSection = s.rawSize - delta;
         return true;
     }
     return false;
-}
-
-// File offset of `size` bytes at `rva`, when they all lie in the file.
-bool RvaToOffset(const PeImage& image, uint32_t rva, uint32_t size, uint64_t* offset)
-{
-    uint64_t available;
-    return RvaInFile(image, rva, offset, &available) && size <= available;
 }
 
 // The resource section: where its directory tree starts and how far it may
@@ -180,19 +181,34 @@ uint16_t Le16(const uint8_t* p)
     return (uint16_t)(p[0] | (p[1] << 8));
 }
 
-bool ReadExactAt(int fd, uint64_t offset, void* buffer, size_t size)
+// Bytes read at `offset` up to `size` or the file's end; -1 on an error.
+static ssize_t ReadUpTo(int fd, uint64_t offset, uint8_t* to, size_t size)
 {
-    uint8_t* to = (uint8_t*)buffer;
-    while (size > 0) {
-        ssize_t got = sys::Pread(fd, to, size, (off_t)offset);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = sys::Pread(fd, to + done, size - done, (off_t)(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        offset += (uint64_t)got;
-        size -= (size_t)got;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += (size_t)got;
     }
+    return (ssize_t)done;
+}
+
+bool ReadExactAt(int fd, uint64_t offset, void* buffer, size_t size)
+{
+    return ReadUpTo(fd, offset, (uint8_t*)buffer, size) == (ssize_t)size;
+}
+
+bool ReadPaddedAt(int fd, uint64_t offset, void* buffer, size_t size)
+{
+    const ssize_t got = ReadUpTo(fd, offset, (uint8_t*)buffer, size);
+    if (got < 0)
+        return false;
+    memset((uint8_t*)buffer + got, 0, size - (size_t)got);
     return true;
 }
 
@@ -240,8 +256,17 @@ bool FindPeVersionResource(int fd, PeResourceSpan* span, DWORD* error)
         return false;
     const uint32_t dataRva = Le32(entry);
     const uint32_t dataSize = Le32(entry + 4);
-    uint64_t dataOffset;
-    if (dataSize == 0 || !RvaToOffset(image, dataRva, dataSize, &dataOffset))
+    // A block that the file's end cuts short after its fixed record, inside
+    // its section's raw data and the file's last page, is read with zeros
+    // past the end, as a view of the file gives it (Wine's version library
+    // reads such a DLL's record).
+    uint64_t dataOffset, inFile, inSection;
+    if (dataSize == 0 || !RvaInFile(image, dataRva, &dataOffset, &inFile, &inSection))
+        return false;
+    const uint64_t lastPageEnd = (image.fileSize + kPageSize - 1) / kPageSize * kPageSize;
+    const bool cutByFileEnd = dataSize <= inSection && inFile == image.fileSize - dataOffset &&
+                              inFile >= kRootRecordEnd && dataOffset + dataSize <= lastPageEnd;
+    if (dataSize > inFile && !cutByFileEnd)
         return false;
 
     span->fileOffset = dataOffset;

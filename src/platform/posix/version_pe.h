@@ -29,6 +29,9 @@ uint16_t Le16(const uint8_t* p);
 // Reads exactly `size` bytes at `offset`; false on a short read.
 bool ReadExactAt(int fd, uint64_t offset, void* buffer, size_t size);
 
+// Reads `size` bytes at `offset`, zeros past the file's end.
+bool ReadPaddedAt(int fd, uint64_t offset, void* buffer, size_t size);
+
 }  // namespace layer
 
 #endif

@@ -1,11 +1,14 @@
 r"""Media on which the two builds once answered differently, found by the
 cross-build differential (tests/e2e/cross_build.py) and reduced to the
 smallest medium that showed it. Each case names what differed."""
-from harness.fixtures import Extractor, Lsz, Pe, ReadOnly
+from harness.fixtures import Cut, Extractor, Lsz, Pe, ReadOnly
 from harness.model import Expect, Scenario
 
 TAIL = r"/LSETUP.LST /DM:\APP"
 MFC_4_0 = Pe("4.0.0.0")
+# mkpe's DLL of 1,024 bytes cut inside its version block, after the fixed
+# record (which ends at 692).
+MFC_4_0_CUT = Cut(MFC_4_0, 800)
 
 SCENARIOS = [
     # The sweep copies a DLL over the temporary file it has just made beside
@@ -29,4 +32,12 @@ SCENARIOS = [
                      "A.LSZ": ReadOnly(Lsz({"X.TXT": "x\r\n"}))},
              dest={"ZADIVEVU.DLL": "old library\r\n"},
              expect=Expect(dest={"ZADIVEVU.DLL": Extractor(), "X.TXT": "x\r\n"})),
+    # The version library read a version block that the file's end cuts
+    # short as no version natively; Wine reads it with zeros past the end,
+    # so the cut 4.0 copy replaces an installed 1.0 on both builds now.
+    Scenario("found_version_block_cut_by_file_end",
+             "a swept MFC*.DLL cut short after its version record still has its version",
+             tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\r\n"},
+             dest={"MFCQ.DLL": MFC_4_0_CUT}, system={"MFCQ.DLL": Pe("1.0.0.0")},
+             expect=Expect(dest={"MFCQ.DLL": MFC_4_0_CUT}, system={"MFCQ.DLL": MFC_4_0_CUT})),
 ]
