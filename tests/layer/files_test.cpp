@@ -237,10 +237,11 @@ TEST(FileCopy, CopyOfAReadOnlyFileIsReadOnly)
     EXPECT_TRUE(IsReadOnly(dir.Win("copy.bin")));
 }
 
-// Over a file that is there, the copy takes the data and the write time and
-// the target keeps its own attributes (measured under Wine): a read-only
-// source does not make a writable target read-only.
-TEST(FileCopy, OverAnExistingFileTheTargetKeepsItsAttributes)
+// Over a file that is there, the copy takes the data, the write time and the
+// source's attributes, as Windows documents CopyFile ("File attributes for
+// the existing file are copied to the new file"); Wine keeps the target's
+// own (measured), which README's "Where the builds differ" records.
+TEST(FileCopy, OverAnExistingFileTheTargetTakesTheSourcesAttributes)
 {
     ScratchDir dir;
     dir.Write("src.bin", "new data");
@@ -248,9 +249,10 @@ TEST(FileCopy, OverAnExistingFileTheTargetKeepsItsAttributes)
     ASSERT_TRUE(SetFileAttributesA(dir.Win("src.bin").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(CopyFileA(dir.Win("src.bin").c_str(), dir.Win("dst.bin").c_str(), FALSE));
     EXPECT_EQ(dir.Read("dst.bin"), "new data");
-    EXPECT_FALSE(IsReadOnly(dir.Win("dst.bin")));
+    EXPECT_EQ(IsReadOnly(dir.Win("dst.bin")), !layer_test::UnderWine());
     EXPECT_TRUE(IsReadOnly(dir.Win("src.bin")));
     SetFileAttributesA(dir.Win("src.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(dir.Win("dst.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(FileCopy, FailuresLeaveTheTargetAlone)

@@ -25,6 +25,17 @@ namespace layer_test {
 
 using test_support::ScratchDir;
 
+// Whether the Windows build runs under Wine, where a few answers are
+// Wine's own (README, "Where the builds differ").
+inline bool UnderWine()
+{
+#ifdef _WIN32
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // Under Wine, a process of root writes over and truncates read-only files
 // because Linux lets root do so. Wine's view of /proc tells its user id.
 inline bool WineRunsAsRoot()

@@ -14,11 +14,7 @@ using layer_test::ScratchDir;
 // Linux asks only for write access to the folder. Windows refuses.
 bool WineRenamesOverReadOnly()
 {
-#ifdef _WIN32
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
+    return layer_test::UnderWine();
 }
 
 // The file name part of a Windows path.

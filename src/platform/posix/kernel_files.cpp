@@ -605,9 +605,10 @@ static bool MayCopy(const std::string& targetHost, const struct stat& source, BO
     return error == ERROR_SUCCESS;
 }
 
-// CopyFileA: copies data and write time, and the attributes to a file it
-// makes; a file it overwrites (unless bFailIfExists) keeps its own, as under
-// Wine. A read-only or held target, a directory, a
+// CopyFileA: copies data, attributes and write time, overwriting an existing
+// file unless bFailIfExists; the attributes also over a file that is there,
+// as Windows documents it (Wine keeps that file's own). A read-only or held
+// target, a directory, a
 // source that is no regular file, or a file copied onto itself fails, as on
 // Windows; a copy that fails part way leaves no target.
 extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
@@ -648,8 +649,7 @@ extern "C" BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName
     if (ok) {
         struct timespec times[2] = {source.st_atim, source.st_mtim};
         sys::Futimens(out, times);
-        if (!targetExists)
-            sys::Fchmod(out, source.st_mode & 07777);
+        sys::Fchmod(out, source.st_mode & 07777);
     }
     if (in >= 0)
         sys::Close(in);

@@ -13,11 +13,12 @@ MFC_4_0_CUT = Cut(MFC_4_0, 800)
 SCENARIOS = [
     # The sweep copies a DLL over the temporary file it has just made beside
     # the installed one; CopyFileA over a file that is there keeps that
-    # file's attributes (Wine), where the native layer gave it the read-only
-    # attribute of a read-only new copy, so the installed DLL became
-    # read-only on one build only (the layer test
-    # FileCopy.OverAnExistingFileTheTargetKeepsItsAttributes checks the
-    # attribute itself).
+    # file's attributes under Wine, where Windows (and the native layer)
+    # give it the source's, so the installed DLL became read-only on one
+    # build only. The sweep now gives the temporary file a read-only new
+    # copy's attribute itself (the layer test
+    # FileCopy.OverAnExistingFileTheTargetTakesTheSourcesAttributes checks
+    # CopyFileA's own answer on each build).
     Scenario("found_read_only_new_copy_swept",
              "a read-only MFC*.DLL left in the destination is swept into the system directory",
              tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\r\n"},
