@@ -126,8 +126,13 @@ def make_case(seed, index):
         if r < 0.35:
             n = rng.randint(0, 3)
             source = "MFCX%d.DL_" % n
-            version = rng.choice(VERSIONS)
-            make_source(rng, source, medium, Pe(version), bad)
+            dll = Pe(rng.choice(VERSIONS))
+            if rng.random() < bad:
+                # Cut inside the version block: before the fixed record's end
+                # (692) the builds differ by Wine's doing (README.md, "Where
+                # the builds differ"), so only after it.
+                dll = Cut(dll, rng.choice([700, 800, 918, 1000]))
+            make_source(rng, source, medium, dll, bad)
             target = "MFCX%d.DLL" % n
             if rng.random() < 0.5:
                 system[target] = Pe(rng.choice(VERSIONS))

@@ -126,6 +126,31 @@ TEST_F(PlatformFacts, VersionBlockCutByTheFileEndAfterItsRecord)
     }
 }
 
+// An integer resource name is the entry's low word: bits set above it
+// (damage, or another tool's flags) leave the type and name found.
+TEST_F(PlatformFacts, ResourceIdsAreTheEntrysLowWord)
+{
+    namespace L = mkpe::layout;
+    mkpe::DllOptions options;
+    mkpe::ParseVersion("4.2.0.0", &options.fileVersion);
+    const std::vector<uint8_t> whole = mkpe::BuildDll(options);
+    struct Case {
+        uint32_t at;  // inside the resource section
+        uint8_t value;
+    } cases[] = {
+        {L::kTypeDirectory + 16 + 2, 0x01},
+        {L::kTypeDirectory + 16 + 3, 0x7F},
+        {L::kNameDirectory + 16 + 2, 0x10},
+        {L::kNameDirectory + 16 + 3, 0x01},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image = whole;
+        image[L::kSectionFileOffset + c.at] = c.value;
+        dir_.Write("IDS.DLL", std::string(image.begin(), image.end()));
+        EXPECT_EQ(VersionOf(dir_.Win("IDS.DLL").c_str()), "4.2") << c.at;
+    }
+}
+
 TEST_F(PlatformFacts, AnswersAsWindowsDoes)
 {
     struct Fact {

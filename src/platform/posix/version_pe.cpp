@@ -113,7 +113,8 @@ bool PickEntry(const PeImage& image, const ResourceTree& tree, uint32_t dirOffse
     }
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t name = Le32(&entries[i * kResourceEntrySize]);
-        if ((name & kSubdirectoryBit) == 0 && name == id) {
+        // An integer name is the entry's low word, as the platform reads it.
+        if ((name & kSubdirectoryBit) == 0 && (name & 0xFFFF) == id) {
             *target = Le32(&entries[i * kResourceEntrySize + 4]);
             return true;
         }

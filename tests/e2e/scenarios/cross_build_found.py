@@ -1,7 +1,7 @@
 r"""Media on which the two builds once answered differently, found by the
 cross-build differential (tests/e2e/cross_build.py) and reduced to the
 smallest medium that showed it. Each case names what differed."""
-from harness.fixtures import Cut, Extractor, Lsz, Pe, ReadOnly
+from harness.fixtures import Cut, Extractor, Lsz, Patch, Pe, ReadOnly
 from harness.model import Expect, Scenario
 
 TAIL = r"/LSETUP.LST /DM:\APP"
@@ -9,6 +9,9 @@ MFC_4_0 = Pe("4.0.0.0")
 # mkpe's DLL of 1,024 bytes cut inside its version block, after the fixed
 # record (which ends at 692).
 MFC_4_0_CUT = Cut(MFC_4_0, 800)
+# The same DLL with a bit set in the high word of its resource type's
+# integer name (the type directory's entry at 0x210).
+MFC_4_0_HIGH_ID = Patch(MFC_4_0, 0x213, 0x01)
 
 SCENARIOS = [
     # The sweep copies a DLL over the temporary file it has just made beside
@@ -41,4 +44,12 @@ SCENARIOS = [
              tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\r\n"},
              dest={"MFCQ.DLL": MFC_4_0_CUT}, system={"MFCQ.DLL": Pe("1.0.0.0")},
              expect=Expect(dest={"MFCQ.DLL": MFC_4_0_CUT}, system={"MFCQ.DLL": MFC_4_0_CUT})),
+    # The resource type's integer name is the entry's low word: natively a
+    # bit above it hid the version, so the 4.0 copy did not replace 1.0.
+    Scenario("found_resource_id_high_bits",
+             "a swept MFC*.DLL whose resource type entry has bits above its id keeps its version",
+             tail=TAIL, medium={"SETUP.LST": "[MFCDLL]\r\n"},
+             dest={"MFCQ.DLL": MFC_4_0_HIGH_ID}, system={"MFCQ.DLL": Pe("1.0.0.0")},
+             expect=Expect(dest={"MFCQ.DLL": MFC_4_0_HIGH_ID},
+                           system={"MFCQ.DLL": MFC_4_0_HIGH_ID})),
 ]
