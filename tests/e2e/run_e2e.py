@@ -54,8 +54,12 @@ def main():
     k, n = (int(x) for x in args.shard.split("/"))
     all_scenarios = all_scenarios[k - 1::n]
     if args.list:
-        for group, s in all_scenarios:
-            print("%-14s %-34s %s" % (group, s.name, s.about))
+        try:
+            for group, s in all_scenarios:
+                print("%-14s %-34s %s" % (group, s.name, s.about))
+            sys.stdout.flush()
+        except BrokenPipeError:  # a reader such as head has had enough
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 0
 
     build_dir = os.path.abspath(args.build_dir)
