@@ -31,8 +31,7 @@ int LoadExtractor(LPCSTR sourceDir, LPCSTR destDir)
     // is searched for beside the program first, where the medium may hold
     // another library, or a folder, by that relative name.
     CHAR loadPath[MAX_PATH];
-    DWORD length = GetFullPathNameA(destPath, MAX_PATH, loadPath, NULL);
-    if (length == 0 || length >= MAX_PATH)
+    if (!FullPathOf(loadPath, destPath))
         return 0;
     g_extractor.module = LoadLibraryA(loadPath);
     if (g_extractor.module == NULL)

@@ -106,3 +106,13 @@ LPCSTR FileNamePart(LPCSTR path)
     LPCSTR backslash = FindLast(path, '\\');
     return backslash != NULL ? backslash + 1 : path;
 }
+
+LPSTR FullPathOf(CHAR (&out)[MAX_PATH], LPCSTR path)
+{
+    DWORD length = GetFullPathNameA(path, MAX_PATH, out, NULL);
+    if (length == 0 || length >= MAX_PATH) {
+        out[0] = '\0';
+        return NULL;
+    }
+    return out;
+}

@@ -53,4 +53,10 @@ LPSTR RemoveFileName(CHAR (&path)[MAX_PATH]);
 // what RemoveFileName cuts. A path without a backslash is all name.
 LPCSTR FileNamePart(LPCSTR path);
 
+// `path` made absolute by the platform (GetFullPathNameA), for a call that
+// would search for a relative one elsewhere first (LoadLibraryA, the version
+// library). Returns `out`, or NULL with `out` empty when the platform fails
+// or the full path would not fit.
+LPSTR FullPathOf(CHAR (&out)[MAX_PATH], LPCSTR path);
+
 #endif

@@ -1,6 +1,7 @@
 #include "sysdll/version_rule.h"
 
 #include "paths/file_probe.h"
+#include "paths/path_ops.h"
 
 // Field of the record that `selector` names, or NULL.
 static const DWORD* SelectField(const VS_FIXEDFILEINFO* info, int selector)
@@ -25,8 +26,7 @@ int GetFixedVersionField(LPCSTR path, int selector, DWORD* out)
     // (a destination typed as APP) beside the program first, where the
     // medium may hold another file by that relative name.
     CHAR fullPath[MAX_PATH];
-    DWORD fullLength = GetFullPathNameA(path, MAX_PATH, fullPath, NULL);
-    if (fullLength == 0 || fullLength >= MAX_PATH)
+    if (!FullPathOf(fullPath, path))
         return 0;
     path = fullPath;
 
